@@ -1,0 +1,45 @@
+#pragma once
+// The locked first-in first-out queue through which the engine's requests reach the main thread.
+// Every operation holds queueLock for its whole run. A node owns the node after it; the link back
+// is plain, so no pair of nodes keeps itself alive and a leaving node is released at once.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "bridge/events.h"
+
+namespace zel {
+
+class ZELQueueNode {
+ public:
+  explicit ZELQueueNode(std::shared_ptr<ZELIUnityEvent> value) : value(std::move(value)) {}  // initWithValue:
+  std::shared_ptr<ZELIUnityEvent> value;
+  std::unique_ptr<ZELQueueNode> next;  // towards the newest
+  ZELQueueNode* previous = nullptr;    // towards the oldest
+};
+
+class ZELThreadsafeQueue {
+ public:
+  ZELThreadsafeQueue() = default;
+  ~ZELThreadsafeQueue();  // iterative, so a long chain cannot exhaust the stack
+  ZELThreadsafeQueue(const ZELThreadsafeQueue&) = delete;
+  ZELThreadsafeQueue& operator=(const ZELThreadsafeQueue&) = delete;
+
+  void enqueue(std::shared_ptr<ZELIUnityEvent> value);
+  std::shared_ptr<ZELIUnityEvent> dequeue();  // none when empty
+  bool contains(const ZELIUnityEvent* value) const;  // by identity
+  uint64_t getCount() const;
+  void clear();
+
+  // For tests: whether the links agree with the count, walked both ways under the lock.
+  bool checkInvariants() const;
+
+ private:
+  mutable std::mutex queueLock_;
+  std::unique_ptr<ZELQueueNode> firstNode_;
+  ZELQueueNode* lastNode_ = nullptr;
+  uint64_t count_ = 0;
+};
+
+}  // namespace zel

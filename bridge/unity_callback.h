@@ -1,0 +1,67 @@
+#pragma once
+// The nine engine callbacks, and the conversion of text to and from the engine's UTF-8.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/property.h"
+
+namespace zel {
+
+extern "C" {
+typedef void (*ZELTextEditUpdateCallback)(const char* text, int32_t selectionStart,
+                                          int32_t selectionEnd);
+typedef void (*ZELKeyboardShowCallback)(void);
+typedef void (*ZELKeyboardHideCallback)(void);
+typedef void (*ZELKeyboardDoneCallback)(void);
+typedef void (*ZELKeyboardNextCallback)(void);
+typedef void (*ZELKeyboardCancelCallback)(void);
+typedef void (*ZELSpecialKeyPressedCallback)(int32_t keyCode);
+typedef void (*ZELKeyboardHeightChangedCallback)(uint64_t pixels);
+typedef void (*ZELHardwareKeyboardChangedCallback)(bool connected);
+}
+
+// A null pointer is never called: its operation does nothing.
+class ZELUnityCallback {
+ public:
+  ZELUnityCallback(ZELTextEditUpdateCallback onTextEditUpdate,
+                   ZELKeyboardShowCallback onKeyboardShow, ZELKeyboardHideCallback onKeyboardHide,
+                   ZELKeyboardDoneCallback onKeyboardDone, ZELKeyboardNextCallback onKeyboardNext,
+                   ZELKeyboardCancelCallback onKeyboardCancel,
+                   ZELSpecialKeyPressedCallback onKeyboardDelete,
+                   ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
+                   ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged);
+
+  // The buffer passed to the engine is the engine's from then on.
+  void onTextEditUpdate(const std::u16string& text, int32_t start, int32_t end);
+  void onKeyboardShow();
+  void onKeyboardHide();
+  void onKeyboardDone();
+  void onKeyboardNext();
+  void onKeyboardCancel();
+  void onSpecialKeyPressed(int32_t keyCode);
+  void onKeyboardHeightChanged(uint64_t pixels);
+  void onHardwareKeyboardChanged(bool connected);  // passes on the lowest bit only
+
+  ZEL_PROPERTY(ZELTextEditUpdateCallback, textEditUpdate, TextEditUpdate);
+  ZEL_PROPERTY(ZELKeyboardShowCallback, keyboardShow, KeyboardShow);
+  ZEL_PROPERTY(ZELKeyboardHideCallback, keyboardHide, KeyboardHide);
+  ZEL_PROPERTY(ZELKeyboardDoneCallback, keyboardDone, KeyboardDone);
+  ZEL_PROPERTY(ZELKeyboardNextCallback, keyboardNext, KeyboardNext);
+  ZEL_PROPERTY(ZELKeyboardCancelCallback, keyboardCancel, KeyboardCancel);
+  ZEL_PROPERTY(ZELSpecialKeyPressedCallback, specialKeyPressed, SpecialKeyPressed);
+  ZEL_PROPERTY(ZELKeyboardHeightChangedCallback, keyboardHeightChanged, KeyboardHeightChanged);
+  ZEL_PROPERTY(ZELHardwareKeyboardChangedCallback, hardwareKeyboardChanged,
+               HardwareKeyboardChanged);
+};
+
+namespace Extensions {
+// A malloc'd NUL-terminated UTF-8 copy, cut at the first U+0000; an unpaired surrogate becomes
+// U+FFFD. The caller owns the buffer (free()).
+char* toUnityString(const std::u16string& text);
+// Null gives an empty string; ill-formed UTF-8 gives none.
+std::optional<std::u16string> fromUnityString(const char* utf8);
+}  // namespace Extensions
+
+}  // namespace zel

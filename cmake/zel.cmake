@@ -1,0 +1,45 @@
+# Shared compile settings and helpers for the project's targets.
+
+add_library(zel_options INTERFACE)
+target_compile_options(zel_options INTERFACE -Wall -Wextra -Wpedantic)
+if(ZEL_WERROR)
+  target_compile_options(zel_options INTERFACE -Werror)
+endif()
+target_include_directories(zel_options INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+
+if(ZEL_SANITIZE STREQUAL "address")
+  set(_zel_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+elseif(ZEL_SANITIZE STREQUAL "thread")
+  set(_zel_san -fsanitize=thread -fno-omit-frame-pointer)
+elseif(ZEL_SANITIZE STREQUAL "fuzzer")
+  set(_zel_san -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+endif()
+if(_zel_san)
+  add_compile_options(${_zel_san})
+  add_link_options(${_zel_san})
+endif()
+
+# zel_library(NAME DIR DEPS...): a static library of every .cpp under DIR.
+function(zel_library name dir)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(_srcs)
+    add_library(${name} STATIC ${_srcs})
+    target_link_libraries(${name} PUBLIC zel_options ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE zel_options ${ARGN})
+  endif()
+endfunction()
+
+# zel_test(NAME DIR DEPS...): one GoogleTest program of every .cpp under DIR.
+function(zel_test name dir)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${name} ${_srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

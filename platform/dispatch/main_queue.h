@@ -1,0 +1,73 @@
+#pragma once
+// The main queue and the main loop that runs it.
+//
+// Tasks run once, on the main thread, in deadline order and first-in first-out among equal
+// deadlines; never inside the call that posts them. Posting is safe from any thread. Time is
+// integer nanoseconds, so repeated 0.1 s delays land exactly on k x 0.1 s.
+//
+// The main thread is whichever thread last ran the loop (or reset it). Two clocks:
+// - virtual (tests, the scenario player): time stands still while tasks run and jumps from
+//   deadline to deadline as the run functions advance it;
+// - real: run() blocks on a condition variable until the next deadline or stop().
+// Switching clocks never moves time backwards.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace zel {
+
+using dispatch_time_t = int64_t;  // nanoseconds on the main loop's clock
+inline constexpr int64_t NSEC_PER_SEC = 1'000'000'000;
+
+class MainLoop {
+ public:
+  enum class Clock { Virtual, Real };
+
+  // The virtual clock starts at 2^20 s: far from 0, and inside one binade of double, so that
+  // differences of systemUptime readings that are whole multiples of 2^-32 s (1.5 s, 0.5 s,
+  // 3.5 s) come out exact.
+  static constexpr int64_t kVirtualEpoch = (int64_t{1} << 20) * NSEC_PER_SEC;
+
+  static MainLoop& main();
+
+  // Drops every pending task, selects the clock and makes the calling thread the main thread.
+  void reset(Clock clock = Clock::Virtual);
+  Clock clock() const;
+
+  int64_t now() const;  // nanoseconds
+  void post(dispatch_time_t deadline, std::function<void()> task);
+  std::size_t pendingCount() const;
+  bool isMainThread() const;
+
+  // Virtual clock. Each runs, on the calling thread, every task due at or before the target
+  // (tasks posted meanwhile included), then leaves the clock at the target.
+  void runFor(int64_t nanoseconds);
+  void runUntil(dispatch_time_t time);
+  // Runs until nothing is pending or maxTasks tasks ran; returns the number of tasks run.
+  std::size_t runUntilIdle(std::size_t maxTasks = 1'000'000);
+
+  // Real clock: runs tasks as they fall due until stop() (from any thread, or a task).
+  void run();
+  void stop();
+
+ private:
+  MainLoop();
+  struct Impl;
+  Impl* impl_;
+};
+
+// dispatch_time(DISPATCH_TIME_NOW, delta)
+dispatch_time_t dispatch_time(int64_t delta);
+// dispatch_after(when, dispatch_get_main_queue(), task)
+void dispatch_after(dispatch_time_t when, std::function<void()> task);
+
+// dispatch_once
+using dispatch_once_t = std::once_flag;
+template <class F>
+void dispatch_once(dispatch_once_t& predicate, F&& f) {
+  std::call_once(predicate, std::forward<F>(f));
+}
+
+}  // namespace zel

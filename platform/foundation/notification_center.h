@@ -1,0 +1,53 @@
+#pragma once
+// NSNotificationCenter. Observers are held weakly: one that has been released is skipped and
+// forgotten. postNotification delivers synchronously, on the posting thread (always the main
+// thread in this system), to the observers of that name in registration order.
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zel {
+
+using NSNotificationName = std::string;
+
+struct NSNotification {
+  NSNotificationName name;
+  std::unordered_map<std::string, std::any> userInfo;
+};
+
+class NSNotificationCenter {
+ public:
+  static NSNotificationCenter& defaultCenter();
+
+  // addObserver:selector:name:object: with object nil (notifications from any sender).
+  template <class T>
+  void addObserver(const std::shared_ptr<T>& observer, void (T::*selector)(const NSNotification&),
+                   const NSNotificationName& name) {
+    std::weak_ptr<T> weak = observer;
+    addObserverImpl(std::weak_ptr<void>(observer), name,
+                    [weak, selector](const NSNotification& n) {
+                      if (auto strong = weak.lock()) ((*strong).*selector)(n);
+                    });
+  }
+  void removeObserver(const std::shared_ptr<void>& observer);
+  void postNotification(const NSNotification& notification);
+  void removeAllObservers();  // for tests
+
+ private:
+  struct Entry {
+    std::weak_ptr<void> observer;
+    NSNotificationName name;
+    std::function<void(const NSNotification&)> deliver;
+  };
+  void addObserverImpl(std::weak_ptr<void> observer, const NSNotificationName& name,
+                       std::function<void(const NSNotification&)> deliver);
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace zel

@@ -1,0 +1,21 @@
+#pragma once
+// UTF-8 and UTF-16. The strict forms answer none for ill-formed input, as the platform's
+// stringWithUTF8String: and UTF8String do; the lossy forms write U+FFFD for each maximal
+// ill-formed subsequence (UTF-8) or unpaired surrogate (UTF-16).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+std::optional<std::u16string> utf8ToUtf16(std::string_view utf8);
+std::u16string utf8ToUtf16Lossy(std::string_view utf8);
+std::optional<std::string> utf16ToUtf8(std::u16string_view utf16);
+std::string utf16ToUtf8Lossy(std::u16string_view utf16);
+
+// Convenience for literals in code and tests: u"..." is already UTF-16; this takes UTF-8 text
+// known to be well-formed (ill-formed input is decoded lossily).
+std::u16string u16(std::string_view utf8);
+
+}  // namespace zel

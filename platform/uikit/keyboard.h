@@ -1,0 +1,44 @@
+#pragma once
+// The system keyboard and its notifications.
+//
+// When a text input in the key window becomes first responder and no hardware keyboard is
+// attached, the keyboard comes up: after the animation time it posts
+// UIKeyboardDidChangeFrameNotification, then UIKeyboardDidShowNotification, each with the end
+// frame (0, window height - keyboard height, window width, keyboard height). When that input
+// resigns, UIKeyboardWillHideNotification is posted at once, inside the resign, and after the
+// animation UIKeyboardDidHideNotification and UIKeyboardDidChangeFrameNotification with the frame
+// moved wholly below the window (0, window height, window width, keyboard height). A newer
+// animation cancels the notifications still pending from an older one. Focus moving straight
+// from one input to another keeps the keyboard up and posts the did-change-frame and did-show
+// pair again. Attaching a hardware keyboard takes an on-screen keyboard down as a resign would
+// (the input keeps the focus); detaching it while an input has the focus brings it up.
+
+#include "platform/foundation/notification_center.h"
+
+namespace zel {
+
+class UITextInputView;
+
+extern const NSNotificationName UIKeyboardDidShowNotification;
+extern const NSNotificationName UIKeyboardDidHideNotification;
+extern const NSNotificationName UIKeyboardDidChangeFrameNotification;
+extern const NSNotificationName UIKeyboardWillHideNotification;
+// userInfo key; the value is a CGRect (std::any) in screen coordinates.
+extern const std::string UIKeyboardFrameEndUserInfoKey;
+
+class SystemKeyboard {
+ public:
+  static SystemKeyboard& shared();
+  // Whether the on-screen keyboard is up (its did-show has been posted and no hide begun).
+  bool isVisible() const;
+  // The text input that holds the focus in the key window, if any.
+  UITextInputView* focusedInput() const;
+
+  // Called by the headless UIKit.
+  void inputDidBecomeFirstResponder(UITextInputView& input, bool fromAnotherInput);
+  void inputDidResignFirstResponder(UITextInputView& input, bool toAnotherInput);
+  void hardwareKeyboardChanged(bool attached);
+  void reset();
+};
+
+}  // namespace zel

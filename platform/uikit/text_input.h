@@ -1,0 +1,186 @@
+#pragma once
+// What UITextField and UITextView share: text, selection as text positions, keyboard traits,
+// the input assistant item, an optional accessory view, an undo manager, and the typed-edit
+// path that the system keyboard uses.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/uikit/view.h"
+
+namespace zel {
+
+struct NSRange {
+  uint64_t location = 0;
+  uint64_t length = 0;
+  friend bool operator==(const NSRange&, const NSRange&) = default;
+};
+
+// A text position: an offset in UTF-16 units from beginningOfDocument. Operations answer none
+// (std::nullopt) for a position outside the text, as the platform answers nil.
+struct UITextPosition {
+  int64_t offset = 0;
+  friend bool operator==(const UITextPosition&, const UITextPosition&) = default;
+};
+struct UITextRange {
+  UITextPosition start, end;
+  bool isEmpty() const { return start == end; }
+  friend bool operator==(const UITextRange&, const UITextRange&) = default;
+};
+
+enum class UIKeyboardType : int64_t {
+  Default = 0, ASCIICapable = 1, NumbersAndPunctuation = 2, URL = 3, NumberPad = 4,
+  PhonePad = 5, NamePhonePad = 6, EmailAddress = 7, DecimalPad = 8, Twitter = 9,
+  WebSearch = 10, ASCIICapableNumberPad = 11
+};
+enum class UITextAutocorrectionType : int64_t { Default = 0, No = 1, Yes = 2 };
+enum class UITextAutocapitalizationType : int64_t { None = 0, Words = 1, Sentences = 2, AllCharacters = 3 };
+enum class UIReturnKeyType : int64_t {
+  Default = 0, Go = 1, Google = 2, Join = 3, Next = 4, Route = 5, Search = 6, Send = 7,
+  Yahoo = 8, Done = 9, EmergencyCall = 10, Continue = 11
+};
+
+using UITextContentType = std::u16string;
+extern const UITextContentType UITextContentTypeUsername;
+extern const UITextContentType UITextContentTypePassword;
+extern const UITextContentType UITextContentTypeNewPassword;
+extern const UITextContentType UITextContentTypeOneTimeCode;
+extern const UITextContentType UITextContentTypeName;
+extern const UITextContentType UITextContentTypeGivenName;
+extern const UITextContentType UITextContentTypeMiddleName;
+extern const UITextContentType UITextContentTypeFamilyName;
+extern const UITextContentType UITextContentTypeLocation;
+extern const UITextContentType UITextContentTypeFullStreetAddress;
+extern const UITextContentType UITextContentTypeStreetAddressLine1;
+extern const UITextContentType UITextContentTypeStreetAddressLine2;
+extern const UITextContentType UITextContentTypeAddressCity;
+extern const UITextContentType UITextContentTypeAddressState;
+extern const UITextContentType UITextContentTypeAddressCityAndState;
+extern const UITextContentType UITextContentTypeCountryName;
+extern const UITextContentType UITextContentTypePostalCode;
+extern const UITextContentType UITextContentTypeTelephoneNumber;
+
+struct UIBarButtonItemGroup {
+  std::string title;
+};
+using UIBarButtonItemGroups = std::vector<std::shared_ptr<UIBarButtonItemGroup>>;
+
+// The shortcut bar. Its default groups are not empty, so restoring them and emptying them are
+// told apart.
+class UITextInputAssistantItem {
+ public:
+  UITextInputAssistantItem();
+  const UIBarButtonItemGroups& leadingBarButtonGroups() const { return leading_; }
+  const UIBarButtonItemGroups& trailingBarButtonGroups() const { return trailing_; }
+  void setLeadingBarButtonGroups(UIBarButtonItemGroups groups) { leading_ = std::move(groups); }
+  void setTrailingBarButtonGroups(UIBarButtonItemGroups groups) { trailing_ = std::move(groups); }
+
+ private:
+  UIBarButtonItemGroups leading_, trailing_;
+};
+
+// Records typed edits; undo() restores the text and selection before the newest one.
+class NSUndoManager {
+ public:
+  struct Action {
+    std::u16string text;
+    uint64_t selectionStart, selectionEnd;
+  };
+  bool canUndo() const { return !actions_.empty(); }
+  std::size_t actionCount() const { return actions_.size(); }
+  void removeAllActions() { actions_.clear(); }
+  void registerAction(Action action) { actions_.push_back(std::move(action)); }
+  std::optional<Action> popAction();
+
+ private:
+  std::vector<Action> actions_;
+};
+
+// UIKeyInput: what the system keyboard sends to the first responder.
+class UIKeyInput {
+ public:
+  virtual ~UIKeyInput() = default;
+  virtual void insertText(const std::u16string& text) = 0;
+  virtual void deleteBackward() = 0;
+  virtual bool hasText() const = 0;
+};
+
+// The headless model behind UITextField and UITextView.
+class UITextInputView : public UIView, public UIKeyInput {
+ public:
+  explicit UITextInputView(CGRect frame);
+
+  bool canBecomeFirstResponder() const override { return true; }
+  void reloadInputViews() override;
+  int reloadCount() const { return reloadCount_; }
+
+  // Text. setText: is programmatic: no delegate question, no change event, no undo record;
+  // the caret moves to the end of the new text.
+  const std::u16string& text() const { return text_; }
+  void setText(const std::u16string& text);
+
+  // Selection, in UTF-16 units. The selection always lies within the text.
+  UITextPosition beginningOfDocument() const { return {0}; }
+  UITextPosition endOfDocument() const;
+  std::optional<UITextPosition> positionFromPosition(std::optional<UITextPosition> position,
+                                                     int64_t offset) const;
+  int64_t offsetFromPosition(UITextPosition from, UITextPosition to) const;
+  // None when a position is none or lies outside the text, or start lies after end.
+  std::optional<UITextRange> textRangeFromPosition(std::optional<UITextPosition> start,
+                                                   std::optional<UITextPosition> end) const;
+  std::optional<UITextRange> selectedTextRange() const;
+  // None leaves the selection as it is.
+  void setSelectedTextRange(std::optional<UITextRange> range);
+
+  // Traits.
+  int64_t keyboardType() const { return keyboardType_; }
+  void setKeyboardType(int64_t v) { keyboardType_ = v; }
+  int64_t autocorrectionType() const { return autocorrectionType_; }
+  void setAutocorrectionType(int64_t v) { autocorrectionType_ = v; }
+  int64_t autocapitalizationType() const { return autocapitalizationType_; }
+  void setAutocapitalizationType(int64_t v) { autocapitalizationType_ = v; }
+  int64_t returnKeyType() const { return returnKeyType_; }
+  void setReturnKeyType(int64_t v) { returnKeyType_ = v; }
+  bool isSecureTextEntry() const { return secureTextEntry_; }
+  void setSecureTextEntry(bool v) { secureTextEntry_ = v; }
+  const std::optional<UITextContentType>& textContentType() const { return textContentType_; }
+  void setTextContentType(std::optional<UITextContentType> v) { textContentType_ = std::move(v); }
+
+  UITextInputAssistantItem& inputAssistantItem() { return assistantItem_; }
+  // The platform's accessory view: present when the device's accessoryHeight is above 0.
+  std::shared_ptr<UIView> inputAccessoryView() const;
+  NSUndoManager* undoManager() { return &undoManager_; }
+
+  // The typed-edit path: asks the delegate, applies the edit, puts the caret after the inserted
+  // text, records undo, then sends the change event. A refused edit changes nothing.
+  void insertText(const std::u16string& text) override;
+  void deleteBackward() override;  // the selection, else the user-perceived character before
+  bool hasText() const override { return !text_.empty(); }
+  void replaceRange(NSRange range, const std::u16string& text);  // paste, autofill
+  // The user moves the selection; no change event. Clamped to the text.
+  void userSelect(uint64_t start, uint64_t end);
+
+ protected:
+  virtual bool shouldChangeText(NSRange range, const std::u16string& replacement) = 0;
+  virtual void textDidChange() = 0;
+  void setSelectionUnits(uint64_t start, uint64_t end);  // clamped
+  uint64_t selectionStartUnits() const { return selStart_; }
+  uint64_t selectionEndUnits() const { return selEnd_; }
+
+ private:
+  std::u16string text_;
+  uint64_t selStart_ = 0, selEnd_ = 0;
+  int64_t keyboardType_ = 0, autocorrectionType_ = 0, autocapitalizationType_ = 0,
+          returnKeyType_ = 0;
+  bool secureTextEntry_ = false;
+  std::optional<UITextContentType> textContentType_;
+  UITextInputAssistantItem assistantItem_;
+  mutable std::shared_ptr<UIView> accessoryView_;
+  NSUndoManager undoManager_;
+  int reloadCount_ = 0;
+};
+
+}  // namespace zel

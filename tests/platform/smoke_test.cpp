@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/main_queue.h"
+
+TEST(Smoke, HeadersCompile) { SUCCEED(); }

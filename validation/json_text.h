@@ -1,0 +1,15 @@
+#pragma once
+// Reading a JSON text the way a configuration and a character validator document are read:
+// its UTF-8 bytes through the platform's reader with mutable containers. None when the text
+// is not JSON, holds an unpaired surrogate, or has a scalar top level; the error is dropped.
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/json.h"
+
+namespace zel {
+
+std::shared_ptr<JSONValue> readJSONText(const std::u16string& text);
+
+}  // namespace zel

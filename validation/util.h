@@ -1,0 +1,42 @@
+#pragma once
+// ZELUtil: emoji detection, pixel and point conversion, clamping, searches over UTF-16 buffers,
+// and delayed execution on the main thread. Class operations only.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/foundation/character_set.h"
+
+namespace zel {
+
+class ZELUtil {
+ public:
+  ZELUtil() = delete;
+
+  // Runs block once on the main thread after delay seconds (never inside this call).
+  static void runOnMainThread(std::function<void()> block, float delay);
+
+  // The shared emoji set: the colour emoji font's set less " 0123456789#*". Built once.
+  static const NSCharacterSet& emojiCharacterSet();
+  static bool containsEmoji(const std::u16string& text);
+
+  static double pixelToPoints(double pixels);
+  static double pointsToPixels(double points);
+  static int64_t clamp(int64_t value, int64_t min, int64_t max);
+
+  // Single passes over units 0 to textLength - 1; textLength <= 0 is an empty text.
+  static bool contains(char16_t c, const char16_t* text, int32_t textLength);
+  static int32_t indexOf(char16_t c, const char16_t* text, int32_t textLength);
+  static int32_t lastIndexOf(char16_t c, const char16_t* text, int32_t textLength);
+  static int32_t countOccurences(char16_t c, const char16_t* text, int32_t textLength);
+};
+
+namespace Extensions {
+char16_t charAt(const std::u16string& s, int32_t index);  // index within the string
+int32_t indexOf(const std::u16string& s, char16_t c);
+int32_t lastIndexOf(const std::u16string& s, char16_t c);
+int32_t countOccurences(const std::u16string& s, char16_t c);
+}  // namespace Extensions
+
+}  // namespace zel
