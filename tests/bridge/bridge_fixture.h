@@ -1,0 +1,170 @@
+#pragma once
+// BridgeTest: a freshly initialised bridge on the virtual clock, with the engine's nine callbacks
+// recorded in order, and a simulated user acting on the focused input.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bridge/native_keyboard.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/utf.h"
+#include "platform/security/shared_web_credentials.h"
+#include "platform/uikit/device.h"
+#include "platform/uikit/keyboard.h"
+#include "platform/uikit/text_input.h"
+
+namespace zel::testing {
+
+// One call of an engine callback. Only the fields that the callback takes are set.
+struct EngineCall {
+  std::string name;  // "textEditUpdate", "keyboardShow", ..., "hardwareKeyboardChanged"
+  std::string text;  // UTF-8, as the engine received it
+  int32_t start = 0, end = 0;
+  int32_t keyCode = 0;
+  uint64_t pixels = 0;
+  bool connected = false;
+  double time = 0;  // virtual seconds since the fixture's SetUp
+};
+
+struct EngineRecorder {
+  std::mutex mutex;
+  std::vector<EngineCall> calls;
+  int64_t origin = 0;  // MainLoop::main().now() at SetUp
+
+  void record(EngineCall call) {
+    call.time = double(MainLoop::main().now() - origin) / double(NSEC_PER_SEC);
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.push_back(std::move(call));
+  }
+};
+
+inline EngineRecorder& engine() {
+  static EngineRecorder recorder;
+  return recorder;
+}
+
+namespace callbacks {
+inline EngineCall named(std::string name) {
+  EngineCall c;
+  c.name = std::move(name);
+  return c;
+}
+inline void textEditUpdate(const char* text, int32_t start, int32_t end) {
+  EngineCall c = named("textEditUpdate");
+  c.text = text;
+  c.start = start;
+  c.end = end;
+  std::free(const_cast<char*>(text));  // the buffer is the engine's
+  engine().record(std::move(c));
+}
+inline void keyboardShow() { engine().record(named("keyboardShow")); }
+inline void keyboardHide() { engine().record(named("keyboardHide")); }
+inline void keyboardDone() { engine().record(named("keyboardDone")); }
+inline void keyboardNext() { engine().record(named("keyboardNext")); }
+inline void keyboardCancel() { engine().record(named("keyboardCancel")); }
+inline void specialKeyPressed(int32_t keyCode) {
+  EngineCall c = named("specialKeyPressed");
+  c.keyCode = keyCode;
+  engine().record(std::move(c));
+}
+inline void keyboardHeightChanged(uint64_t pixels) {
+  EngineCall c = named("keyboardHeightChanged");
+  c.pixels = pixels;
+  engine().record(std::move(c));
+}
+inline void hardwareKeyboardChanged(bool connected) {
+  EngineCall c = named("hardwareKeyboardChanged");
+  c.connected = connected;
+  engine().record(std::move(c));
+}
+}  // namespace callbacks
+
+// Initialises (or re-initialises) the shared bridge with the recording callbacks.
+inline void initializeRecordingBridge() {
+  ZELNativeKeyboard::initialize(callbacks::textEditUpdate, callbacks::keyboardShow,
+                                callbacks::keyboardHide, callbacks::keyboardDone,
+                                callbacks::keyboardNext, callbacks::keyboardCancel,
+                                callbacks::specialKeyPressed, callbacks::keyboardHeightChanged,
+                                callbacks::hardwareKeyboardChanged);
+}
+
+// The simulated user, acting on the key window's first responder.
+class SimulatedUser {
+ public:
+  UITextInputView& input() const {
+    UITextInputView* focused = SystemKeyboard::shared().focusedInput();
+    if (focused == nullptr) throw std::logic_error("no input has the focus");
+    return *focused;
+  }
+  // One insertText per character (a surrogate pair stays together).
+  void type(const std::u16string& text) const {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      std::size_t n = (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
+      input().insertText(text.substr(i, n));
+      i += n - 1;
+    }
+  }
+  // Replaces the selection in one edit.
+  void paste(const std::u16string& text) const {
+    auto& in = input();
+    auto range = in.selectedTextRange().value_or(UITextRange{});
+    in.replaceRange({uint64_t(range.start.offset), uint64_t(range.end.offset - range.start.offset)},
+                    text);
+  }
+  void deleteBackward() const { input().deleteBackward(); }
+  void select(uint64_t start, uint64_t end) const { input().userSelect(start, end); }
+};
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainLoop::main().reset(MainLoop::Clock::Virtual);
+    HeadlessDevice::shared().reset();
+    CredentialStore::shared().reset();
+    {
+      std::lock_guard<std::mutex> lock(engine().mutex);
+      engine().calls.clear();
+      engine().origin = MainLoop::main().now();
+    }
+    initializeRecordingBridge();
+  }
+
+  static ZELNativeKeyboard& bridge() { return *ZELNativeKeyboard::getInstance(); }
+  static const SimulatedUser& keyboard() {
+    static const SimulatedUser user;
+    return user;
+  }
+  // Runs the virtual clock for that many seconds.
+  static void seconds(double s) { MainLoop::main().runFor(std::llround(s * double(NSEC_PER_SEC))); }
+  // Virtual seconds since SetUp.
+  static double now() {
+    return double(MainLoop::main().now() - engine().origin) / double(NSEC_PER_SEC);
+  }
+
+  static std::vector<EngineCall> calls() {
+    std::lock_guard<std::mutex> lock(engine().mutex);
+    return engine().calls;
+  }
+  static std::vector<std::string> callNames() {
+    std::vector<std::string> names;
+    for (const auto& c : calls()) names.push_back(c.name);
+    return names;
+  }
+  static void clearCalls() {
+    std::lock_guard<std::mutex> lock(engine().mutex);
+    engine().calls.clear();
+  }
+
+  LogCapture log;
+};
+
+}  // namespace zel::testing
