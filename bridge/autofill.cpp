@@ -1,0 +1,157 @@
+// Autofill views and credential saving.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "bridge/native_keyboard.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/log.h"
+#include "platform/security/shared_web_credentials.h"
+#include "platform/uikit/device.h"
+#include "platform/uikit/text_input.h"
+#include "validation/util.h"
+
+namespace zel {
+
+namespace {
+
+constexpr double kViewWidth = 250;
+constexpr double kViewHeight = 50;
+
+// The content type an autofill view declares; none for a value outside the table.
+const UITextContentType* contentTypeFor(int64_t autofillType) {
+  switch (static_cast<AutofillType>(autofillType)) {
+    case AutofillType::Username:
+      return &UITextContentTypeUsername;
+    case AutofillType::Password:
+      return &UITextContentTypePassword;
+    case AutofillType::NewPassword:
+      return &UITextContentTypeNewPassword;
+    case AutofillType::OneTimeCode:
+      return &UITextContentTypeOneTimeCode;
+    case AutofillType::Name:
+      return &UITextContentTypeName;
+    case AutofillType::GivenName:
+      return &UITextContentTypeGivenName;
+    case AutofillType::MiddleName:
+      return &UITextContentTypeMiddleName;
+    case AutofillType::FamilyName:
+      return &UITextContentTypeFamilyName;
+    case AutofillType::Location:
+      return &UITextContentTypeLocation;
+    case AutofillType::FullStreetAddress:
+      return &UITextContentTypeFullStreetAddress;
+    case AutofillType::StreetAddressLine1:
+      return &UITextContentTypeStreetAddressLine1;
+    case AutofillType::StreetAddressLine2:
+      return &UITextContentTypeStreetAddressLine2;
+    case AutofillType::AddressCity:
+      return &UITextContentTypeAddressCity;
+    case AutofillType::AddressState:
+      return &UITextContentTypeAddressState;
+    case AutofillType::AddressCityAndState:
+      return &UITextContentTypeAddressCityAndState;
+    case AutofillType::CountryName:
+      return &UITextContentTypeCountryName;
+    case AutofillType::PostalCode:
+      return &UITextContentTypePostalCode;
+    case AutofillType::TelephoneNumber:
+      return &UITextContentTypeTelephoneNumber;
+    default:
+      return nullptr;
+  }
+}
+
+bool hasText(const std::shared_ptr<ZELSingleLineView>& view) {
+  return view && !view->text().empty();
+}
+
+// What one save hands to the credential store; released once the store has answered.
+struct CredentialRequest {
+  std::u16string domain, account, password;
+};
+
+}  // namespace
+
+std::shared_ptr<ZELSingleLineView> ZELNativeKeyboard::getViewForAutofill(int64_t autofillType) {
+  if (const auto found = autofillViews_.find(autofillType); found != autofillViews_.end()) {
+    return found->second;
+  }
+
+  // Parked wholly left of the visible area, below the views made before it.
+  auto view = std::make_shared<ZELSingleLineView>(
+      CGRectMake(-2 * kViewWidth, viewY(), kViewWidth, kViewHeight));
+  const auto self = shared_from_this();
+  view->setDelegate(self);
+  view->setMyDelegate(self);
+  view->setAutofillType(autofillType);
+  view->addTarget(self, &ZELNativeKeyboard::textFieldDidChange, UIControlEventEditingChanged);
+
+  if (UIDevice::currentDevice().isOperatingSystemAtLeastVersion(12, 0)) {
+    if (const UITextContentType* contentType = contentTypeFor(autofillType)) {
+      view->setTextContentType(*contentType);
+    } else {
+      NSLog("Unknown type: " + std::to_string(autofillType));
+    }
+  }
+
+  if (window()) window()->addSubview(view);
+  setViewY(viewY() - static_cast<int32_t>(kViewHeight));
+
+  autofillViews_.emplace(autofillType, view);
+  return view;
+}
+
+void ZELNativeKeyboard::saveCredentials(const std::u16string& domain) {
+  // The views are made and read on the main thread only.
+  if (!MainLoop::main().isMainThread()) {
+    auto self = shared_from_this();
+    ZELUtil::runOnMainThread([self, domain] { self->saveCredentials(domain); }, 0);
+    return;
+  }
+
+  // Without a domain there is nothing to store the credentials for.
+  if (domain.empty()) {
+    NSLog("Domain not filled in");
+    return;
+  }
+
+  const auto username = getViewForAutofill(static_cast<int64_t>(AutofillType::Username));
+  auto password = getViewForAutofill(static_cast<int64_t>(AutofillType::Password));
+  if (!hasText(username)) {
+    NSLog("Username not filled in");
+    return;
+  }
+  if (!hasText(password)) {
+    NSLog("Password not filled in, checking new password instead");
+    password = getViewForAutofill(static_cast<int64_t>(AutofillType::NewPassword));
+    if (!hasText(password)) {
+      NSLog("New password not filled in");
+      return;
+    }
+  }
+
+  // Copies, so later typing into the views cannot change what is stored.
+  auto request = std::make_shared<CredentialRequest>(
+      CredentialRequest{domain, username->text(), password->text()});
+  ZELUtil::runOnMainThread(
+      [request]() mutable {
+        const CredentialRequest& r = *request;
+        SecAddSharedWebCredential(
+            r.domain, r.account, r.password, [request](std::optional<CFError> error) mutable {
+              // The password goes to the store only; the log names the outcome alone.
+              if (error) {
+                NSLog("Save credentials failed with error: " + error->description);
+              } else {
+                NSLog("Saved credentials successfully");
+              }
+              request.reset();
+            });
+        request.reset();  // from here on the completion alone holds the strings
+      },
+      0.1f);
+}
+
+}  // namespace zel

@@ -1,0 +1,209 @@
+// Showing, configuring and hiding the keyboard.
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "bridge/native_keyboard.h"
+#include "platform/foundation/process_info.h"
+#include "platform/uikit/text_input.h"
+#include "validation/json_text.h"
+#include "validation/keyboard_configuration.h"
+#include "validation/text_validator.h"
+#include "validation/util.h"
+
+namespace zel {
+
+namespace {
+
+double now() { return NSProcessInfo::processInfo().systemUptime(); }
+
+// A request without a configuration reads every value as an empty configuration does.
+const ZELNativeKeyboardConfiguration& configurationOf(const ZELKeyboardShowEvent& event) {
+  static const ZELNativeKeyboardConfiguration empty;
+  return event.configuration() ? *event.configuration() : empty;
+}
+
+// The engine's keyboard types in the system's own numbering, by configuration value 0 to 7.
+std::optional<int64_t> platformKeyboardType(int32_t keyboardType) {
+  static constexpr UIKeyboardType kTable[] = {
+      UIKeyboardType::Default,      UIKeyboardType::ASCIICapable,
+      UIKeyboardType::DecimalPad,   UIKeyboardType::URL,
+      UIKeyboardType::NumberPad,    UIKeyboardType::PhonePad,
+      UIKeyboardType::EmailAddress, UIKeyboardType::NumbersAndPunctuation,
+  };
+  // Unsigned, so negative values fall outside the table as well.
+  const auto index = static_cast<uint32_t>(keyboardType);
+  if (index >= std::size(kTable)) return std::nullopt;
+  return static_cast<int64_t>(kTable[index]);
+}
+
+std::optional<int64_t> platformAutocapitalizationType(int32_t autocapitalizationType) {
+  static constexpr UITextAutocapitalizationType kTable[] = {
+      UITextAutocapitalizationType::None,
+      UITextAutocapitalizationType::AllCharacters,
+      UITextAutocapitalizationType::Words,
+      UITextAutocapitalizationType::Sentences,
+  };
+  const auto index = static_cast<uint32_t>(autocapitalizationType);
+  if (index >= std::size(kTable)) return std::nullopt;
+  return static_cast<int64_t>(kTable[index]);
+}
+
+int64_t platformReturnKeyType(int32_t returnKeyType, bool hasNext, int32_t lineType) {
+  UIReturnKeyType key = UIReturnKeyType::Default;
+  switch (static_cast<ReturnKeyType>(returnKeyType)) {
+    case ReturnKeyType::Default:
+      // A multi-line text that takes line breaks keeps the plain Return key.
+      if (lineType == static_cast<int32_t>(LineType::MultiLineNewLine)) {
+        key = UIReturnKeyType::Default;
+      } else if (hasNext) {
+        key = UIReturnKeyType::Next;
+      } else {
+        key = UIReturnKeyType::Done;
+      }
+      break;
+    case ReturnKeyType::Go:
+      key = UIReturnKeyType::Go;
+      break;
+    case ReturnKeyType::Send:
+      key = UIReturnKeyType::Send;
+      break;
+    case ReturnKeyType::Search:
+      key = UIReturnKeyType::Search;
+      break;
+    default:
+      key = UIReturnKeyType::Default;
+      break;
+  }
+  return static_cast<int64_t>(key);
+}
+
+}  // namespace
+
+void ZELNativeKeyboard::showKeyboard(const std::u16string& text, int32_t selectionStartPosition,
+                                     int32_t selectionEndPosition,
+                                     const std::u16string& configurationJSON) {
+  // Parsed here, on the caller's thread, so the event is complete before it is posted.
+  std::shared_ptr<const ZELNativeKeyboardConfiguration> configuration;
+  if (const auto json = readJSONText(configurationJSON)) {
+    configuration = std::make_shared<const ZELNativeKeyboardConfiguration>(*json);
+  }
+  unityEventQueue()->enqueue(std::make_shared<ZELKeyboardShowEvent>(
+      text, selectionStartPosition, selectionEndPosition, std::move(configuration)));
+}
+
+void ZELNativeKeyboard::hideKeyboard() {
+  unityEventQueue()->enqueue(std::make_shared<ZELKeyboardHideEvent>());
+}
+
+void ZELNativeKeyboard::restoreKeyboard() {
+  // The step keeps the controller alive until it has run, even across a re-initialisation.
+  auto self = shared_from_this();
+  ZELUtil::runOnMainThread(
+      [self] {
+        self->setKeyboardState(KeyboardState::PendingShow);
+        self->setPendingStartTime(now());
+        self->setVisibleStartTime(now());
+        const auto view = self->currentView();
+        view->requestFocus();
+        view->refreshInputViews();
+      },
+      0.1f);
+}
+
+void ZELNativeKeyboard::processKeyboardShowEvent(
+    const std::shared_ptr<ZELKeyboardShowEvent>& event) {
+  const ZELNativeKeyboardConfiguration& c = configurationOf(*event);
+
+  setCharacterValidation(c.characterValidation());
+  setEmojisAllowed(c.emojisAllowed());
+  // Widened with its sign: a negative limit becomes a huge one that limits nothing.
+  setCharacterLimit(static_cast<uint64_t>(static_cast<int64_t>(c.characterLimit())));
+  textValidator()->setValidation(characterValidation());
+  textValidator()->setLineType(c.lineType());
+  textValidator()->setValidator(c.characterValidator());  // none drops the previous validator
+  setLineType(c.lineType());
+
+  determineCurrentView(c.autofillType());
+  configureKeyboardType(*event);
+  applyTextEditUpdate(event->text(), event->selectionStartPosition(), event->selectionEndPosition(),
+                      true);
+
+  // While switching, the update step focuses the new view once the old keyboard has gone.
+  const bool switching = keyboardState() == KeyboardState::SwitchingView;
+  if (!switching) setKeyboardState(KeyboardState::PendingShow);
+  setPendingStartTime(now());
+  setVisibleStartTime(now());
+  if (!switching) {
+    currentView()->requestFocus();
+    currentView()->refreshInputViews();
+  }
+}
+
+void ZELNativeKeyboard::processKeyboardHideEvent(
+    const std::shared_ptr<ZELKeyboardHideEvent>& event) {
+  (void)event;  // a hide carries nothing
+  setKeyboardState(KeyboardState::PendingHide);
+  setPendingStartTime(now());
+  currentView()->loseFocus();
+}
+
+void ZELNativeKeyboard::determineCurrentView(int64_t autofillType) {
+  setMultiline(lineType() != static_cast<int32_t>(LineType::SingleLine));
+
+  std::shared_ptr<ZELInputView> chosen;
+  if (autofillType != static_cast<int64_t>(AutofillType::None)) {
+    chosen = getViewForAutofill(autofillType);  // single-line whatever the line type
+  } else if (multiline()) {
+    chosen = multilineView();
+  } else {
+    chosen = singleLineView();
+  }
+
+  if (chosen != currentView()) {
+    setKeyboardState(KeyboardState::SwitchingView);
+    currentView()->loseFocus();
+    setCurrentView(std::move(chosen));
+  }
+}
+
+void ZELNativeKeyboard::configureKeyboardType(const ZELKeyboardShowEvent& event) {
+  const ZELNativeKeyboardConfiguration& c = configurationOf(event);
+  const int32_t keyboardType = c.keyboardType();
+  const int32_t autocapitalizationType = c.autocapitalizationType();
+  const bool autocorrection = c.autocorrection();
+  const bool secure = c.secure();
+  const bool hasNext = c.hasNext();
+  const int32_t lineType = c.lineType();
+  const int32_t returnKeyType = c.returnKeyType();
+
+  ZELInputView& view = *currentView();
+
+  // A value outside the table leaves the view's keyboard type as it was.
+  if (const auto type = platformKeyboardType(keyboardType)) view.changeKeyboardType(*type);
+
+  // Secure entry never autocorrects, and then the shortcut bar is emptied too.
+  UITextInputAssistantItem& shortcut = view.getShortcut();
+  if (autocorrection && !secure) {
+    view.changeAutocorrectionType(static_cast<int64_t>(UITextAutocorrectionType::Yes));
+    shortcut.setLeadingBarButtonGroups(originalLeadingBarButtonGroups());
+    shortcut.setTrailingBarButtonGroups(originalTrailingBarButtonGroups());
+  } else {
+    view.changeAutocorrectionType(static_cast<int64_t>(UITextAutocorrectionType::No));
+    shortcut.setLeadingBarButtonGroups({});
+    shortcut.setTrailingBarButtonGroups({});
+  }
+
+  view.changeSecureTextEntry(secure);
+
+  if (const auto type = platformAutocapitalizationType(autocapitalizationType)) {
+    view.changeAutocapitalizationType(*type);
+  }
+
+  view.changeReturnKeyType(platformReturnKeyType(returnKeyType, hasNext, lineType));
+}
+
+}  // namespace zel
