@@ -132,6 +132,9 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   bool isHardwareKeyboardConnected();
   void enableHardwareKeyboardUpdates();   // any thread
   void disableHardwareKeyboardUpdates();  // any thread
+  // The poll step held in hardwareKeyboardUpdateHandler: captures nothing, acts on the shared
+  // instance, re-arms itself every 3.0 s until the poll is disabled.
+  static void hardwareKeyboardPollStep();
 
   // --- Autofill views and credential saving (autofill.cpp) --------------------------------
   std::shared_ptr<ZELSingleLineView> getViewForAutofill(int64_t autofillType);

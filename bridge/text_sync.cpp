@@ -1,0 +1,231 @@
+// Text edit synchronisation between the engine's text field and the hidden input views.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "bridge/native_keyboard.h"
+#include "platform/foundation/exception.h"
+#include "platform/foundation/log.h"
+#include "validation/text_validator.h"
+#include "validation/util.h"
+
+namespace zel {
+
+namespace {
+
+constexpr char16_t kLineFeed[] = u"\n";
+constexpr int32_t kDeleteKeyCode = 1;
+constexpr float kFocusDelay = 0.1f;
+constexpr float kReleaseDelay = 3.5f;
+
+// 32-bit wrap-around arithmetic, without signed overflow.
+int32_t add32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t sub32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+struct Selection {
+  int32_t start = 0, end = 0;
+};
+
+// Offsets from the start of the text, cut to 32 bits. No selection reads as 0, 0.
+Selection readSelection(const UITextInputView& view) {
+  std::optional<UITextRange> range = view.selectedTextRange();
+  if (!range) return {};
+  const UITextPosition begin = view.beginningOfDocument();
+  return {static_cast<int32_t>(view.offsetFromPosition(begin, range->start)),
+          static_cast<int32_t>(view.offsetFromPosition(begin, range->end))};
+}
+
+// stringByReplacingCharactersInRange:withString:, with the range kept inside the text.
+std::u16string replacing(const std::u16string& text, NSRange range,
+                         const std::u16string& replacement) {
+  const uint64_t location = std::min<uint64_t>(range.location, text.size());
+  const uint64_t length = std::min<uint64_t>(range.length, text.size() - location);
+  std::u16string result = text;
+  result.replace(location, length, replacement);
+  return result;
+}
+
+bool shouldChange(ZELNativeKeyboard& keyboard, UITextInputView& view, NSRange range,
+                  const std::u16string& replacement) {
+  if (replacement.empty()) return true;
+  if (keyboard.lineType() != 2 && replacement == kLineFeed) {
+    keyboard.unityCallback()->onKeyboardDone();
+    return false;
+  }
+  const uint64_t limit = keyboard.characterLimit();
+  if (limit != 0) {
+    const uint64_t currentLength =
+        keyboard.currentView() ? keyboard.currentView()->getText().size() : view.text().size();
+    if (currentLength >= limit && replacing(view.text(), range, replacement).size() > limit)
+      return false;
+  }
+  if (view.isFirstResponder() && !keyboard.emojisAllowed() && ZELUtil::containsEmoji(replacement))
+    return false;
+  return true;
+}
+
+// Validates the whole text after a change, writes a filtered result back, and reports the text
+// and selection the view ends up with. placeCaret puts a caret (no selection) at an offset and
+// may raise.
+template <class PlaceCaret>
+void handleChange(ZELNativeKeyboard& keyboard, UITextInputView& view, PlaceCaret placeCaret) {
+  const Selection before = readSelection(view);
+  // The engine's own change (a show, hide or update in progress) is not echoed back.
+  if (keyboard.currentEvent()) return;
+
+  if (keyboard.characterValidation() != 0) {
+    const std::u16string text = view.text();
+    const int32_t selectionStart = sub32(before.end, before.start) > 0 ? before.start : -1;
+    keyboard.textValidator()->validate(u"", text, before.start, selectionStart);
+    const std::optional<std::u16string>& result = keyboard.textValidator()->resultText();
+    // A validator that produced nothing leaves the user's text alone.
+    if (result && *result != text) {
+      const std::u16string filtered = *result;
+      view.undoManager()->removeAllActions();
+      view.setText(filtered);
+      // The units the validator took out or put in are taken to lie before the caret.
+      const int32_t newCaret = add32(before.start, sub32(static_cast<int32_t>(filtered.size()),
+                                                         static_cast<int32_t>(text.size())));
+      try {
+        placeCaret(newCaret);
+      } catch (const NSException&) {
+        NSLog("iOS: Failed to change caret: " + std::to_string(newCaret));
+      }
+    }
+  }
+
+  const std::u16string finalText = view.text();
+  const Selection after = readSelection(view);
+  keyboard.unityCallback()->onTextEditUpdate(finalText, after.start, after.end);
+  keyboard.setLastText(finalText);
+  keyboard.setLastSelectionStartPosition(after.start);
+  keyboard.setLastSelectionEndPosition(after.end);
+}
+
+}  // namespace
+
+bool ZELNativeKeyboard::textFieldShouldChangeCharactersInRange(
+    UITextField& textField, NSRange range, const std::u16string& replacementString) {
+  return shouldChange(*this, textField, range, replacementString);
+}
+
+bool ZELNativeKeyboard::textViewShouldChangeTextInRange(UITextView& textView, NSRange range,
+                                                        const std::u16string& replacementText) {
+  return shouldChange(*this, textView, range, replacementText);
+}
+
+void ZELNativeKeyboard::textFieldDidChange(UITextField& textField) {
+  handleChange(*this, textField, [&textField](int32_t caret) {
+    std::optional<UITextPosition> position =
+        textField.positionFromPosition(textField.beginningOfDocument(), int64_t{caret});
+    textField.setSelectedTextRange(textField.textRangeFromPosition(position, position));
+  });
+}
+
+void ZELNativeKeyboard::textViewDidChange(UITextView& textView) {
+  handleChange(*this, textView, [&textView](int32_t caret) {
+    // A negative caret becomes a location far past the text, which the view refuses.
+    textView.setSelectedRange({static_cast<uint64_t>(int64_t{caret}), 0});
+  });
+}
+
+void ZELNativeKeyboard::textFieldDidBeginEditing(UITextField& textField) { (void)textField; }
+
+void ZELNativeKeyboard::textViewDidBeginEditing(UITextView& textView) { (void)textView; }
+
+void ZELNativeKeyboard::textViewDidEndEditing(UITextView& textView) { (void)textView; }
+
+void ZELNativeKeyboard::textFieldDidEndEditing(UITextField& textField) {
+  auto* view = dynamic_cast<ZELSingleLineView*>(&textField);
+  const int64_t autofillType = view ? view->getAutofillType() : 0;
+  // An autofill view losing the focus on its own means the user dismissed the keyboard.
+  if (autofillType != 0 && !currentEvent()) unityCallback()->onKeyboardCancel();
+}
+
+void ZELNativeKeyboard::textFieldDidDelete() {
+  unityCallback()->onSpecialKeyPressed(kDeleteKeyCode);
+}
+
+void ZELNativeKeyboard::updateTextEdit(const std::u16string& text, int32_t selectionStartPosition,
+                                       int32_t selectionEndPosition) {
+  auto event =
+      std::make_shared<ZELTextEditUpdateEvent>(text, selectionStartPosition, selectionEndPosition);
+  // The slot is written before the event can be drained, so a drained event never finds the
+  // slot naming an older one.
+  setNewestTextEditUpdateEventSafe(event);
+  unityEventQueue()->enqueue(std::move(event));
+}
+
+void ZELNativeKeyboard::requestTextEditUpdate() {
+  std::shared_ptr<ZELNativeKeyboard> self = shared_from_this();
+  ZELUtil::runOnMainThread(
+      [self] {
+        if (std::shared_ptr<ZELInputView> view = self->currentView()) {
+          view->requestFocus();
+          view->refreshInputViews();
+        }
+        ZELUtil::runOnMainThread(
+            [self] {
+              if (std::shared_ptr<ZELInputView> view = self->currentView()) view->loseFocus();
+            },
+            kReleaseDelay);
+      },
+      kFocusDelay);
+}
+
+void ZELNativeKeyboard::processTextEditUpdateEvent(
+    const std::shared_ptr<ZELTextEditUpdateEvent>& event) {
+  // A later update is still queued behind this one: only the newest is applied.
+  if (getNewestTextEditUpdateEventSafe() != event) return;
+  applyTextEditUpdate(event->text(), event->selectionStartPosition(), event->selectionEndPosition(),
+                      false);
+}
+
+void ZELNativeKeyboard::applyTextEditUpdate(const std::u16string& text,
+                                            int32_t selectionStartPosition,
+                                            int32_t selectionEndPosition, bool forced) {
+  std::shared_ptr<ZELInputView> view = currentView();
+  if (!view) return;
+  try {
+    if (forced || !lastText() || *lastText() != text) {
+      view->changeText(text);
+      setLastText(text);
+      view->changeSelection(selectionStartPosition, selectionEndPosition);
+      setLastSelectionStartPosition(selectionStartPosition);
+      setLastSelectionEndPosition(selectionEndPosition);
+    } else if (selectionStartPosition != lastSelectionStartPosition() ||
+               selectionEndPosition != lastSelectionEndPosition()) {
+      view->changeSelection(selectionStartPosition, selectionEndPosition);
+      setLastSelectionStartPosition(selectionStartPosition);
+      setLastSelectionEndPosition(selectionEndPosition);
+    }
+  } catch (const NSException&) {
+    // The engine sends its text again with its next update; nothing to report.
+  }
+}
+
+void ZELNativeKeyboard::setNewestTextEditUpdateEventSafe(
+    std::shared_ptr<ZELTextEditUpdateEvent> event) {
+  std::shared_ptr<ZELTextEditUpdateEvent> previous;
+  {
+    std::lock_guard<std::mutex> lock(newestTextEditUpdateLock_);
+    previous = std::exchange(newestTextEditUpdateEventSafe_, std::move(event));
+  }
+  // previous is released here, outside the lock.
+}
+
+std::shared_ptr<ZELTextEditUpdateEvent> ZELNativeKeyboard::getNewestTextEditUpdateEventSafe() {
+  std::lock_guard<std::mutex> lock(newestTextEditUpdateLock_);
+  return newestTextEditUpdateEventSafe_;
+}
+
+}  // namespace zel
