@@ -42,7 +42,10 @@ class ZELUnityCallback {
   void onKeyboardCancel();
   void onSpecialKeyPressed(int32_t keyCode);
   void onKeyboardHeightChanged(uint64_t pixels);
-  void onHardwareKeyboardChanged(bool connected);  // passes on the lowest bit only
+  void onHardwareKeyboardChanged(bool connected);
+  // A flag in the platform's byte-sized boolean form: only its lowest bit counts, so the engine
+  // always receives false or true.
+  void onHardwareKeyboardChanged(int32_t flag);
 
   ZEL_PROPERTY(ZELTextEditUpdateCallback, textEditUpdate, TextEditUpdate);
   ZEL_PROPERTY(ZELKeyboardShowCallback, keyboardShow, KeyboardShow);

@@ -1,0 +1,102 @@
+#include "bridge/threadsafe_queue.h"
+
+#include <utility>
+
+namespace zel {
+
+namespace {
+
+// Frees a chain node by node: letting the owning links unwind recursively would use one stack
+// frame per node.
+void releaseChain(std::unique_ptr<ZELQueueNode> node) {
+  while (node) {
+    std::unique_ptr<ZELQueueNode> next = std::move(node->next);
+    if (next) next->previous = nullptr;
+    node = std::move(next);
+  }
+}
+
+}  // namespace
+
+ZELThreadsafeQueue::~ZELThreadsafeQueue() { releaseChain(std::move(firstNode_)); }
+
+void ZELThreadsafeQueue::enqueue(std::shared_ptr<ZELIUnityEvent> value) {
+  auto node = std::make_unique<ZELQueueNode>(std::move(value));
+  std::lock_guard<std::mutex> lock(queueLock_);
+  ZELQueueNode* added = node.get();
+  if (!firstNode_) {
+    firstNode_ = std::move(node);
+    count_ = 1;
+  } else {
+    added->previous = lastNode_;
+    lastNode_->next = std::move(node);
+    ++count_;
+  }
+  lastNode_ = added;
+}
+
+std::shared_ptr<ZELIUnityEvent> ZELThreadsafeQueue::dequeue() {
+  std::unique_ptr<ZELQueueNode> first;
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    if (!firstNode_) return nullptr;
+    first = std::move(firstNode_);
+    if (!first->next) {
+      lastNode_ = nullptr;
+      count_ = 0;
+    } else {
+      firstNode_ = std::move(first->next);
+      firstNode_->previous = nullptr;
+      --count_;
+    }
+  }
+  return std::move(first->value);
+}
+
+bool ZELThreadsafeQueue::contains(const ZELIUnityEvent* value) const {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  if (count_ == 0) return false;
+  for (const ZELQueueNode* node = firstNode_.get(); node != nullptr; node = node->next.get()) {
+    if (node->value.get() == value) return true;
+  }
+  return false;
+}
+
+uint64_t ZELThreadsafeQueue::getCount() const {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  return count_;
+}
+
+void ZELThreadsafeQueue::clear() {
+  std::unique_ptr<ZELQueueNode> chain;
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    chain = std::move(firstNode_);
+    lastNode_ = nullptr;
+    count_ = 0;
+  }
+  // Events are released outside the lock, before clear returns.
+  releaseChain(std::move(chain));
+}
+
+bool ZELThreadsafeQueue::checkInvariants() const {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  if (count_ == 0) return !firstNode_ && lastNode_ == nullptr;
+  if (!firstNode_ || lastNode_ == nullptr) return false;
+  if (firstNode_->previous != nullptr || lastNode_->next) return false;
+  uint64_t forward = 0;
+  const ZELQueueNode* last = nullptr;
+  for (const ZELQueueNode* node = firstNode_.get(); node != nullptr; node = node->next.get()) {
+    if (node->previous != last) return false;
+    last = node;
+    if (++forward > count_) return false;
+  }
+  if (forward != count_ || last != lastNode_) return false;
+  uint64_t backward = 0;
+  for (const ZELQueueNode* node = lastNode_; node != nullptr; node = node->previous) {
+    if (++backward > count_) return false;
+  }
+  return backward == count_;
+}
+
+}  // namespace zel
