@@ -1,19 +1,32 @@
 #pragma once
 // The keyboard configuration of one show request, read from its JSON object.
+//
+// Integer keys go through intValue: a fraction truncates toward zero, true and false give 1 and
+// 0, a string is read as a decimal integer, and a number beyond 32 bits (1e400 included)
+// saturates at INT32_MIN or INT32_MAX; "autofillType" is that 32-bit value widened with its
+// sign. Boolean keys go through boolValue. Null, a list or a map under a key reads as missing.
+// "characterValidatorJSON" must be a string holding a validator document; any other kind, or a
+// text that is not JSON, leaves characterValidator none and the other fields as read.
 
 #include <cstdint>
 #include <memory>
 
-#include "platform/foundation/property.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/property.h"
 
 namespace zel {
 
 class ZELCharacterValidator;
 
 enum class KeyboardType : int32_t {
-  Default = 0, ASCIICapable = 1, DecimalPad = 2, URL = 3, NumberPad = 4, PhonePad = 5,
-  EmailAddress = 6, NumbersAndPunctuation = 7
+  Default = 0,
+  ASCIICapable = 1,
+  DecimalPad = 2,
+  URL = 3,
+  NumberPad = 4,
+  PhonePad = 5,
+  EmailAddress = 6,
+  NumbersAndPunctuation = 7
 };
 enum class LineType : int32_t { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewLine = 2 };
 enum class AutocapitalizationType : int32_t { None = 0, Characters = 1, Words = 2, Sentences = 3 };
