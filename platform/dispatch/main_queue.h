@@ -9,7 +9,9 @@
 // - virtual (tests, the scenario player): time stands still while tasks run and jumps from
 //   deadline to deadline as the run functions advance it;
 // - real: run() blocks on a condition variable until the next deadline or stop().
-// Switching clocks never moves time backwards.
+// Time never moves backwards, not across a reset() or a switch of clocks either: the virtual
+// clock starts at kVirtualEpoch and later readings only grow. A task posted with a deadline in
+// the past is due at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +34,8 @@ class MainLoop {
 
   static MainLoop& main();
 
-  // Drops every pending task, selects the clock and makes the calling thread the main thread.
+  // Drops every pending task, selects the clock, clears a pending stop() and makes the calling
+  // thread the main thread. The time runs on from where it stands.
   void reset(Clock clock = Clock::Virtual);
   Clock clock() const;
 
@@ -42,13 +45,17 @@ class MainLoop {
   bool isMainThread() const;
 
   // Virtual clock. Each runs, on the calling thread, every task due at or before the target
-  // (tasks posted meanwhile included), then leaves the clock at the target.
+  // (tasks posted meanwhile included), then leaves the clock at the target. On the real clock
+  // they wait for the target (runUntilIdle: for the last pending deadline) in real time.
+  // A target before now() means now().
   void runFor(int64_t nanoseconds);
   void runUntil(dispatch_time_t time);
   // Runs until nothing is pending or maxTasks tasks ran; returns the number of tasks run.
   std::size_t runUntilIdle(std::size_t maxTasks = 1'000'000);
 
-  // Real clock: runs tasks as they fall due until stop() (from any thread, or a task).
+  // Real clock: runs tasks as they fall due until stop() (from any thread, or a task). A stop()
+  // made while the loop is not running ends the next run() at once. On the virtual clock, run()
+  // jumps from deadline to deadline and waits only while nothing is pending.
   void run();
   void stop();
 

@@ -1,5 +1,7 @@
 #pragma once
-// NSCharacterSet / CFCharacterSet over ICU. A set of code points; immutable once shared.
+// NSCharacterSet / CFCharacterSet over ICU. A set of code points with value semantics: copies
+// share their contents until one of them is changed, so the shared sets are never changed
+// through a copy.
 
 #include <memory>
 #include <string_view>
@@ -29,6 +31,8 @@ class NSCharacterSet {
   long findCharacterFromSet(std::u16string_view text) const;
 
  private:
+  static NSCharacterSet fromPattern(const char16_t* pattern);
+  void makeWritable();
   struct Impl;
   std::shared_ptr<Impl> impl_;
 };

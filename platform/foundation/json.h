@@ -1,12 +1,17 @@
 #pragma once
 // NSJSONSerialization on nlohmann/json, and the intValue and boolValue of a JSON value.
 //
-// JSONObjectWithData answers none, with *error set, for: bytes that are not JSON; bytes that
-// are not well-formed UTF-8; a top level that is neither an object nor an array; nesting deeper
-// than kMaxJSONDepth. Any length is accepted (memory permitting). The result is mutable.
+// JSONObjectWithData answers none, with *error set (when error is given), for: bytes that are
+// not JSON (the empty text included); bytes that are not well-formed UTF-8; a top level that is
+// neither an object nor an array; nesting deeper than kMaxJSONDepth arrays and objects (checked
+// in one pass before parsing, so a million levels is refused without deep recursion). Any length
+// is accepted: a long text that is JSON gives its value, one that is not gives an error; running
+// out of memory gives an error too. A leading UTF-8 byte order mark is skipped. On success
+// *error is left as it was. The result is mutable.
 //
 // Numbers: integers that fit 64 bits stay integers; other numbers are doubles (a number too
-// large for a double, such as 1e400, reads as infinity).
+// large for a double, such as 1e400, reads as infinity; intValue then saturates, boolValue is
+// true).
 
 #include <cstdint>
 #include <memory>
@@ -34,10 +39,12 @@ class NSJSONSerialization {
                                                        NSError* error);
 };
 
-// intValue: numbers truncated toward zero, saturating at the 32-bit bounds (NaN gives 0);
+// intValue: numbers truncated toward zero, saturating at the 32-bit bounds (so 3000000000 gives
+// 2147483647, -1e400 gives -2147483648; NaN gives 0);
 // true 1, false 0; a string read as a decimal integer from its start (leading white space, an
 // optional sign, digits; 0 without digits; saturating like a number). Anything else (null, a
-// list, a map, or no value at all) gives 0.
+// list, a map, or no value at all) gives 0. White space is that of the Unicode White_Space
+// property.
 int32_t intValue(const JSONValue* value);
 // boolValue: a number is true when not 0; booleans are themselves; a string is true when its
 // first character after leading white space, an optional sign and leading zeros is Y, y, T, t or

@@ -1,7 +1,10 @@
 #pragma once
-// NSLog: the one log of the system. Lines go to standard error unless a sink is set.
+// NSLog: the one log of the system. Lines go to standard error unless a sink is set. Safe from
+// any thread; the sink is called outside the log's lock (it may log itself) and may therefore see
+// lines of several threads at once.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +17,8 @@ using LogSink = std::function<void(const std::string& line)>;
 // Replaces the sink (an empty one restores standard error); returns the previous sink.
 LogSink setLogSink(LogSink sink);
 
-// Collects log lines while it lives, for tests and the player.
+// Collects log lines while it lives, for tests and the player. Captures nest: the previous sink
+// is put back on destruction.
 class LogCapture {
  public:
   LogCapture();
@@ -25,7 +29,7 @@ class LogCapture {
 
  private:
   struct State;
-  State* state_;
+  std::shared_ptr<State> state_;
   LogSink previous_;
 };
 

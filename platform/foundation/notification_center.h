@@ -1,9 +1,12 @@
 #pragma once
 // NSNotificationCenter. Observers are held weakly: one that has been released is skipped and
 // forgotten. postNotification delivers synchronously, on the posting thread (always the main
-// thread in this system), to the observers of that name in registration order.
+// thread in this system), to the observers of that name in registration order. Delivery runs
+// outside the center's lock: an observer may post, add or remove observers. One added during a
+// post hears from the next post on; one removed during a post hears nothing more.
 
 #include <any>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,10 +32,9 @@ class NSNotificationCenter {
   void addObserver(const std::shared_ptr<T>& observer, void (T::*selector)(const NSNotification&),
                    const NSNotificationName& name) {
     std::weak_ptr<T> weak = observer;
-    addObserverImpl(std::weak_ptr<void>(observer), name,
-                    [weak, selector](const NSNotification& n) {
-                      if (auto strong = weak.lock()) ((*strong).*selector)(n);
-                    });
+    addObserverImpl(std::weak_ptr<void>(observer), name, [weak, selector](const NSNotification& n) {
+      if (auto strong = weak.lock()) ((*strong).*selector)(n);
+    });
   }
   void removeObserver(const std::shared_ptr<void>& observer);
   void postNotification(const NSNotification& notification);
@@ -43,6 +45,7 @@ class NSNotificationCenter {
     std::weak_ptr<void> observer;
     NSNotificationName name;
     std::function<void(const NSNotification&)> deliver;
+    std::shared_ptr<std::atomic<bool>> registered;
   };
   void addObserverImpl(std::weak_ptr<void> observer, const NSNotificationName& name,
                        std::function<void(const NSNotification&)> deliver);

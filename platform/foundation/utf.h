@@ -14,6 +14,10 @@ std::u16string utf8ToUtf16Lossy(std::string_view utf8);
 std::optional<std::string> utf16ToUtf8(std::u16string_view utf16);
 std::string utf16ToUtf8Lossy(std::u16string_view utf16);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values beyond
+// U+10FFFF); checks without converting.
+bool isWellFormedUtf8(std::string_view utf8);
+
 // Convenience for literals in code and tests: u"..." is already UTF-16; this takes UTF-8 text
 // known to be well-formed (ill-formed input is decoded lossily).
 std::u16string u16(std::string_view utf8);

@@ -1,0 +1,229 @@
+#include "platform/dispatch/main_queue.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <map>
+#include <thread>
+#include <utility>
+
+namespace zel {
+namespace {
+
+int64_t saturatingAdd(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return sum;
+}
+
+int64_t steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+struct MainLoop::Impl {
+  // Ordered by deadline, then by posting order.
+  using Key = std::pair<dispatch_time_t, uint64_t>;
+  using Queue = std::map<Key, std::function<void()>>;
+
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  Clock clock = Clock::Virtual;
+  int64_t virtualNow = kVirtualEpoch;
+  // Real clock: now = steady clock + realOffset, chosen at the switch so time runs on.
+  int64_t realOffset = 0;
+  uint64_t nextSequence = 0;
+  Queue tasks;
+  std::thread::id mainThread = std::this_thread::get_id();
+  bool stopRequested = false;
+
+  int64_t nowLocked() const {
+    if (clock == Clock::Virtual) return virtualNow;
+    return saturatingAdd(steadyNanoseconds(), realOffset);
+  }
+
+  void switchClockLocked(Clock to) {
+    if (to == clock) return;
+    int64_t current = nowLocked();
+    if (to == Clock::Real) {
+      realOffset = current - steadyNanoseconds();
+    } else {
+      virtualNow = current;
+    }
+    clock = to;
+  }
+
+  // Takes the earliest task if it is due by `limit`; on the virtual clock the clock moves to its
+  // deadline (never backwards).
+  bool popDueLocked(dispatch_time_t limit, std::function<void()>& task) {
+    if (tasks.empty()) return false;
+    auto first = tasks.begin();
+    dispatch_time_t deadline = first->first.first;
+    if (deadline > limit) return false;
+    if (clock == Clock::Virtual && deadline > virtualNow) virtualNow = deadline;
+    task = std::move(first->second);
+    tasks.erase(first);
+    return true;
+  }
+
+  // Runs the task with the lock released; the callable (and what it captured) is destroyed
+  // before the lock is taken again, so destructors may post too.
+  static void runUnlocked(std::unique_lock<std::mutex>& lock, std::function<void()>& task) {
+    lock.unlock();
+    {
+      std::function<void()> running = std::move(task);
+      task = nullptr;
+      running();
+    }
+    lock.lock();
+  }
+
+  // Waits on the real clock until `deadline`, a post or a stop; returns with the lock held.
+  void waitUntilLocked(std::unique_lock<std::mutex>& lock, dispatch_time_t deadline) {
+    int64_t steadyDeadline = deadline - realOffset;
+    auto when = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(steadyDeadline));
+    wake.wait_until(lock, when);
+  }
+
+  void runUntilLocked(std::unique_lock<std::mutex>& lock, dispatch_time_t target) {
+    mainThread = std::this_thread::get_id();
+    if (clock == Clock::Virtual) {
+      if (target < virtualNow) target = virtualNow;
+      std::function<void()> task;
+      while (popDueLocked(target, task)) runUnlocked(lock, task);
+      if (clock == Clock::Virtual && virtualNow < target) virtualNow = target;
+      return;
+    }
+    for (;;) {
+      std::function<void()> task;
+      int64_t now = nowLocked();
+      if (popDueLocked(now < target ? now : target, task)) {
+        runUnlocked(lock, task);
+        continue;
+      }
+      if (now >= target || clock != Clock::Real) return;
+      dispatch_time_t next = tasks.empty() ? target : tasks.begin()->first.first;
+      waitUntilLocked(lock, next < target ? next : target);
+    }
+  }
+};
+
+MainLoop::MainLoop() : impl_(new Impl) {}
+
+MainLoop& MainLoop::main() {
+  static MainLoop loop;
+  return loop;
+}
+
+void MainLoop::reset(Clock clock) {
+  Impl::Queue dropped;
+  {
+    std::lock_guard lock(impl_->mutex);
+    dropped.swap(impl_->tasks);
+    impl_->switchClockLocked(clock);
+    impl_->mainThread = std::this_thread::get_id();
+    impl_->stopRequested = false;
+  }
+  // `dropped` goes out of scope unlocked: the callables' captures may post when destroyed.
+}
+
+MainLoop::Clock MainLoop::clock() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->clock;
+}
+
+int64_t MainLoop::now() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->nowLocked();
+}
+
+void MainLoop::post(dispatch_time_t deadline, std::function<void()> task) {
+  if (!task) return;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->tasks.emplace(Impl::Key{deadline, impl_->nextSequence++}, std::move(task));
+  }
+  impl_->wake.notify_all();
+}
+
+std::size_t MainLoop::pendingCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->tasks.size();
+}
+
+bool MainLoop::isMainThread() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->mainThread == std::this_thread::get_id();
+}
+
+void MainLoop::runFor(int64_t nanoseconds) {
+  std::unique_lock lock(impl_->mutex);
+  int64_t start = impl_->nowLocked();
+  impl_->runUntilLocked(lock, saturatingAdd(start, nanoseconds > 0 ? nanoseconds : 0));
+}
+
+void MainLoop::runUntil(dispatch_time_t time) {
+  std::unique_lock lock(impl_->mutex);
+  impl_->runUntilLocked(lock, time);
+}
+
+std::size_t MainLoop::runUntilIdle(std::size_t maxTasks) {
+  std::unique_lock lock(impl_->mutex);
+  impl_->mainThread = std::this_thread::get_id();
+  std::size_t ran = 0;
+  while (ran < maxTasks && !impl_->tasks.empty()) {
+    std::function<void()> task;
+    dispatch_time_t limit = impl_->clock == Clock::Virtual
+                                ? std::numeric_limits<dispatch_time_t>::max()
+                                : impl_->nowLocked();
+    if (impl_->popDueLocked(limit, task)) {
+      impl_->runUnlocked(lock, task);
+      ++ran;
+      continue;
+    }
+    impl_->waitUntilLocked(lock, impl_->tasks.begin()->first.first);
+  }
+  return ran;
+}
+
+void MainLoop::run() {
+  std::unique_lock lock(impl_->mutex);
+  impl_->mainThread = std::this_thread::get_id();
+  while (!impl_->stopRequested) {
+    std::function<void()> task;
+    dispatch_time_t limit = impl_->clock == Clock::Virtual
+                                ? std::numeric_limits<dispatch_time_t>::max()
+                                : impl_->nowLocked();
+    if (impl_->popDueLocked(limit, task)) {
+      impl_->runUnlocked(lock, task);
+    } else if (impl_->tasks.empty()) {
+      impl_->wake.wait(lock);
+    } else {
+      impl_->waitUntilLocked(lock, impl_->tasks.begin()->first.first);
+    }
+  }
+  impl_->stopRequested = false;
+}
+
+void MainLoop::stop() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopRequested = true;
+  }
+  impl_->wake.notify_all();
+}
+
+dispatch_time_t dispatch_time(int64_t delta) {
+  return saturatingAdd(MainLoop::main().now(), delta);
+}
+
+void dispatch_after(dispatch_time_t when, std::function<void()> task) {
+  MainLoop::main().post(when, std::move(task));
+}
+
+}  // namespace zel
