@@ -5,6 +5,7 @@
 // succeeded. The error's description never holds the password.
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,16 @@ class CredentialStore {
   // Observes each stored credential (the player traces writes, never the password itself).
   void setObserver(std::function<void(const Credential&)> observer);
   void reset();
+
+  // Stores (a credential for the same domain and account is replaced), or answers the error.
+  std::optional<CFError> store(const Credential& credential);
+
+ private:
+  CredentialStore() = default;
+  mutable std::mutex mutex_;
+  std::vector<Credential> credentials_;
+  std::optional<std::string> failure_;
+  std::function<void(const Credential&)> observer_;
 };
 
 }  // namespace zel

@@ -2,11 +2,20 @@
 // The main screen, the device, and the headless device's settings.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace zel {
 
-enum class UIUserInterfaceIdiom : int64_t { Unspecified = -1, Phone = 0, Pad = 1, TV = 2, CarPlay = 3 };
+class UIWindow;
+
+enum class UIUserInterfaceIdiom : int64_t {
+  Unspecified = -1,
+  Phone = 0,
+  Pad = 1,
+  TV = 2,
+  CarPlay = 3
+};
 
 class UIScreen {
  public:
@@ -65,6 +74,12 @@ class HeadlessDevice {
   // Back to the defaults, with a new empty key window and no keyboard, first responder or
   // pending keyboard animation. Call after MainLoop::reset().
   void reset();
+
+ private:
+  HeadlessDevice();
+  friend class UIApplication;
+  DeviceSettings settings_;
+  std::shared_ptr<UIWindow> window_;  // the application's window, key when settings_.keyWindow
 };
 
 }  // namespace zel

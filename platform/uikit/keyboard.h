@@ -13,6 +13,8 @@
 // pair again. Attaching a hardware keyboard takes an on-screen keyboard down as a resign would
 // (the input keeps the focus); detaching it while an input has the focus brings it up.
 
+#include <cstdint>
+
 #include "platform/foundation/notification_center.h"
 
 namespace zel {
@@ -39,6 +41,16 @@ class SystemKeyboard {
   void inputDidResignFirstResponder(UITextInputView& input, bool toAnotherInput);
   void hardwareKeyboardChanged(bool attached);
   void reset();
+
+ private:
+  SystemKeyboard() = default;
+  void beginShow();
+  void beginHide();
+
+  bool up_ = false;                         // on screen or on its way up
+  bool visible_ = false;                    // did-show posted, no hide begun since
+  uint64_t animation_ = 0;                  // the newest animation; older ones post nothing more
+  const UITextInputView* owner_ = nullptr;  // the input the keyboard serves; compared only
 };
 
 }  // namespace zel

@@ -32,15 +32,39 @@ struct UITextRange {
 };
 
 enum class UIKeyboardType : int64_t {
-  Default = 0, ASCIICapable = 1, NumbersAndPunctuation = 2, URL = 3, NumberPad = 4,
-  PhonePad = 5, NamePhonePad = 6, EmailAddress = 7, DecimalPad = 8, Twitter = 9,
-  WebSearch = 10, ASCIICapableNumberPad = 11
+  Default = 0,
+  ASCIICapable = 1,
+  NumbersAndPunctuation = 2,
+  URL = 3,
+  NumberPad = 4,
+  PhonePad = 5,
+  NamePhonePad = 6,
+  EmailAddress = 7,
+  DecimalPad = 8,
+  Twitter = 9,
+  WebSearch = 10,
+  ASCIICapableNumberPad = 11
 };
 enum class UITextAutocorrectionType : int64_t { Default = 0, No = 1, Yes = 2 };
-enum class UITextAutocapitalizationType : int64_t { None = 0, Words = 1, Sentences = 2, AllCharacters = 3 };
+enum class UITextAutocapitalizationType : int64_t {
+  None = 0,
+  Words = 1,
+  Sentences = 2,
+  AllCharacters = 3
+};
 enum class UIReturnKeyType : int64_t {
-  Default = 0, Go = 1, Google = 2, Join = 3, Next = 4, Route = 5, Search = 6, Send = 7,
-  Yahoo = 8, Done = 9, EmergencyCall = 10, Continue = 11
+  Default = 0,
+  Go = 1,
+  Google = 2,
+  Join = 3,
+  Next = 4,
+  Route = 5,
+  Search = 6,
+  Send = 7,
+  Yahoo = 8,
+  Done = 9,
+  EmergencyCall = 10,
+  Continue = 11
 };
 
 using UITextContentType = std::u16string;
@@ -82,6 +106,8 @@ class UITextInputAssistantItem {
   UIBarButtonItemGroups leading_, trailing_;
 };
 
+class UITextInputView;
+
 // Records typed edits; undo() restores the text and selection before the newest one.
 class NSUndoManager {
  public:
@@ -89,6 +115,9 @@ class NSUndoManager {
     std::u16string text;
     uint64_t selectionStart, selectionEnd;
   };
+  // Undoes the newest typed edit of the owning input (as the user's Undo does: no delegate
+  // question, then the change event). False when there is nothing to undo.
+  bool undo();
   bool canUndo() const { return !actions_.empty(); }
   std::size_t actionCount() const { return actions_.size(); }
   void removeAllActions() { actions_.clear(); }
@@ -96,7 +125,9 @@ class NSUndoManager {
   std::optional<Action> popAction();
 
  private:
+  friend class UITextInputView;
   std::vector<Action> actions_;
+  UITextInputView* owner_ = nullptr;
 };
 
 // UIKeyInput: what the system keyboard sends to the first responder.
@@ -112,6 +143,8 @@ class UIKeyInput {
 class UITextInputView : public UIView, public UIKeyInput {
  public:
   explicit UITextInputView(CGRect frame);
+  UITextInputView(const UITextInputView&) = delete;
+  UITextInputView& operator=(const UITextInputView&) = delete;
 
   bool canBecomeFirstResponder() const override { return true; }
   void reloadInputViews() override;
@@ -132,7 +165,7 @@ class UITextInputView : public UIView, public UIKeyInput {
   std::optional<UITextRange> textRangeFromPosition(std::optional<UITextPosition> start,
                                                    std::optional<UITextPosition> end) const;
   std::optional<UITextRange> selectedTextRange() const;
-  // None leaves the selection as it is.
+  // None leaves the selection as it is; a range reaching outside the text is clamped to it.
   void setSelectedTextRange(std::optional<UITextRange> range);
 
   // Traits.
@@ -159,7 +192,8 @@ class UITextInputView : public UIView, public UIKeyInput {
   void insertText(const std::u16string& text) override;
   void deleteBackward() override;  // the selection, else the user-perceived character before
   bool hasText() const override { return !text_.empty(); }
-  void replaceRange(NSRange range, const std::u16string& text);  // paste, autofill
+  // Paste, autofill; a range reaching outside the text is clamped to it.
+  void replaceRange(NSRange range, const std::u16string& text);
   // The user moves the selection; no change event. Clamped to the text.
   void userSelect(uint64_t start, uint64_t end);
 
@@ -171,6 +205,10 @@ class UITextInputView : public UIView, public UIKeyInput {
   uint64_t selectionEndUnits() const { return selEnd_; }
 
  private:
+  friend class NSUndoManager;
+  void applyTypedEdit(NSRange range, const std::u16string& replacement);
+  void applyUndo(const NSUndoManager::Action& action);
+
   std::u16string text_;
   uint64_t selStart_ = 0, selEnd_ = 0;
   int64_t keyboardType_ = 0, autocorrectionType_ = 0, autocapitalizationType_ = 0,

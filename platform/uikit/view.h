@@ -25,6 +25,8 @@ class UIResponder : public std::enable_shared_from_this<UIResponder> {
   virtual bool resignFirstResponder();
   bool isFirstResponder() const;
   virtual void reloadInputViews() {}
+  // The next responder in the chain: a view's superview, none above a window.
+  virtual UIResponder* nextResponder() const { return nullptr; }
 
   // Touches; a view passes them up its superview chain.
   virtual void touchesBegan(const std::set<UITouch*>& touches, UIEvent* event);
@@ -43,6 +45,7 @@ class UIResponder : public std::enable_shared_from_this<UIResponder> {
 class UIView : public UIResponder {
  public:
   explicit UIView(CGRect frame = {});  // initWithFrame:
+  ~UIView() override;                  // its subviews are left without a superview
   CGRect frame() const { return frame_; }
   void setFrame(CGRect frame) { frame_ = frame; }
   CGRect bounds() const { return {{0, 0}, frame_.size}; }
@@ -61,6 +64,7 @@ class UIView : public UIResponder {
   void touchesBegan(const std::set<UITouch*>& touches, UIEvent* event) override;
   void touchesMoved(const std::set<UITouch*>& touches, UIEvent* event) override;
   void touchesEnded(const std::set<UITouch*>& touches, UIEvent* event) override;
+  UIResponder* nextResponder() const override;
 
  protected:
   UIWindow* responderWindow() const override { return window(); }
@@ -77,12 +81,15 @@ class UIWindow : public UIView {
   explicit UIWindow(CGRect frame);
   bool isKeyWindow() const;
   UIResponder* firstResponder() const;
-  // convertRect:fromView: with no view: from screen coordinates into the window's.
+  // convertRect:fromView: with no view: from screen coordinates into the window's. With a view:
+  // from that view's coordinates into the window's.
   CGRect convertRect(CGRect rect, const UIView* fromView) const;
 
  private:
   friend class UIResponder;
   std::weak_ptr<UIResponder> firstResponder_;
+  // The responder taking the focus while the previous one resigns.
+  const UIResponder* incoming_ = nullptr;
 };
 
 class UIApplication {

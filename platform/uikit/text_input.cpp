@@ -1,0 +1,188 @@
+#include "platform/uikit/text_input.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/uikit/device.h"
+
+namespace zel {
+
+const UITextContentType UITextContentTypeUsername = u"username";
+const UITextContentType UITextContentTypePassword = u"password";
+const UITextContentType UITextContentTypeNewPassword = u"new-password";
+const UITextContentType UITextContentTypeOneTimeCode = u"one-time-code";
+const UITextContentType UITextContentTypeName = u"name";
+const UITextContentType UITextContentTypeGivenName = u"given-name";
+const UITextContentType UITextContentTypeMiddleName = u"additional-name";
+const UITextContentType UITextContentTypeFamilyName = u"family-name";
+const UITextContentType UITextContentTypeLocation = u"location";
+const UITextContentType UITextContentTypeFullStreetAddress = u"full-street-address";
+const UITextContentType UITextContentTypeStreetAddressLine1 = u"address-line1";
+const UITextContentType UITextContentTypeStreetAddressLine2 = u"address-line2";
+const UITextContentType UITextContentTypeAddressCity = u"address-level2";
+const UITextContentType UITextContentTypeAddressState = u"address-level1";
+const UITextContentType UITextContentTypeAddressCityAndState = u"address-level1+2";
+const UITextContentType UITextContentTypeCountryName = u"country-name";
+const UITextContentType UITextContentTypePostalCode = u"postal-code";
+const UITextContentType UITextContentTypeTelephoneNumber = u"tel";
+
+namespace {
+
+NSRange clampRange(NSRange range, uint64_t length) {
+  uint64_t location = std::min(range.location, length);
+  return {location, std::min(range.length, length - location)};
+}
+
+// The start of the user-perceived character that ends at `caret` (caret > 0).
+uint64_t previousCharacterBoundary(const std::u16string& text, uint64_t caret) {
+  if (text.size() <= static_cast<uint64_t>(INT32_MAX)) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status) && it) {
+      const icu::UnicodeString alias(false, text.data(), static_cast<int32_t>(text.size()));
+      it->setText(alias);
+      int32_t boundary = it->preceding(static_cast<int32_t>(caret));
+      return boundary == icu::BreakIterator::DONE ? 0 : static_cast<uint64_t>(boundary);
+    }
+  }
+  // Without a break iterator, one code point.
+  uint64_t start = caret - 1;
+  if (start > 0 && U16_IS_TRAIL(text[start]) && U16_IS_LEAD(text[start - 1])) --start;
+  return start;
+}
+
+}  // namespace
+
+UITextInputAssistantItem::UITextInputAssistantItem()
+    : leading_{std::make_shared<UIBarButtonItemGroup>(UIBarButtonItemGroup{"Undo Redo"})},
+      trailing_{std::make_shared<UIBarButtonItemGroup>(UIBarButtonItemGroup{"Paste"})} {}
+
+std::optional<NSUndoManager::Action> NSUndoManager::popAction() {
+  if (actions_.empty()) return std::nullopt;
+  Action action = std::move(actions_.back());
+  actions_.pop_back();
+  return action;
+}
+
+bool NSUndoManager::undo() {
+  if (owner_ == nullptr || actions_.empty()) return false;
+  std::optional<Action> action = popAction();
+  owner_->applyUndo(*action);
+  return true;
+}
+
+UITextInputView::UITextInputView(CGRect frame) : UIView(frame) { undoManager_.owner_ = this; }
+
+void UITextInputView::reloadInputViews() { ++reloadCount_; }
+
+void UITextInputView::setText(const std::u16string& text) {
+  text_ = text;
+  selStart_ = selEnd_ = text_.size();
+}
+
+UITextPosition UITextInputView::endOfDocument() const {
+  return {static_cast<int64_t>(text_.size())};
+}
+
+std::optional<UITextPosition> UITextInputView::positionFromPosition(
+    std::optional<UITextPosition> position, int64_t offset) const {
+  if (!position) return std::nullopt;
+  const int64_t length = static_cast<int64_t>(text_.size());
+  const int64_t from = position->offset;
+  if (from < 0 || from > length) return std::nullopt;
+  // from is within [0, length], so the sum stays in range whenever offset can reach the text.
+  if (offset < -from || offset > length - from) return std::nullopt;
+  return UITextPosition{from + offset};
+}
+
+int64_t UITextInputView::offsetFromPosition(UITextPosition from, UITextPosition to) const {
+  return to.offset - from.offset;
+}
+
+std::optional<UITextRange> UITextInputView::textRangeFromPosition(
+    std::optional<UITextPosition> start, std::optional<UITextPosition> end) const {
+  if (!start || !end) return std::nullopt;
+  const int64_t length = static_cast<int64_t>(text_.size());
+  auto inside = [length](UITextPosition p) { return p.offset >= 0 && p.offset <= length; };
+  if (!inside(*start) || !inside(*end) || start->offset > end->offset) return std::nullopt;
+  return UITextRange{*start, *end};
+}
+
+std::optional<UITextRange> UITextInputView::selectedTextRange() const {
+  return UITextRange{{static_cast<int64_t>(selStart_)}, {static_cast<int64_t>(selEnd_)}};
+}
+
+void UITextInputView::setSelectedTextRange(std::optional<UITextRange> range) {
+  if (!range) return;
+  auto units = [](int64_t offset) { return static_cast<uint64_t>(std::max<int64_t>(offset, 0)); };
+  setSelectionUnits(units(range->start.offset), units(range->end.offset));
+}
+
+std::shared_ptr<UIView> UITextInputView::inputAccessoryView() const {
+  const DeviceSettings& settings = HeadlessDevice::shared().settings();
+  if (!(settings.accessoryHeight > 0)) return nullptr;
+  if (!accessoryView_) accessoryView_ = std::make_shared<UIView>();
+  accessoryView_->setFrame(CGRectMake(0, 0, settings.windowWidth, settings.accessoryHeight));
+  return accessoryView_;
+}
+
+void UITextInputView::insertText(const std::u16string& text) {
+  if (text.empty() && selStart_ == selEnd_) return;
+  applyTypedEdit({selStart_, selEnd_ - selStart_}, text);
+}
+
+void UITextInputView::deleteBackward() {
+  if (selStart_ != selEnd_) {
+    applyTypedEdit({selStart_, selEnd_ - selStart_}, u"");
+    return;
+  }
+  if (selStart_ == 0) return;  // nothing before the caret
+  const uint64_t start = previousCharacterBoundary(text_, selStart_);
+  applyTypedEdit({start, selStart_ - start}, u"");
+}
+
+void UITextInputView::replaceRange(NSRange range, const std::u16string& text) {
+  range = clampRange(range, text_.size());
+  if (range.length == 0 && text.empty()) return;
+  applyTypedEdit(range, text);
+}
+
+void UITextInputView::userSelect(uint64_t start, uint64_t end) { setSelectionUnits(start, end); }
+
+void UITextInputView::setSelectionUnits(uint64_t start, uint64_t end) {
+  const uint64_t length = text_.size();
+  start = std::min(start, length);
+  end = std::min(end, length);
+  if (start > end) std::swap(start, end);
+  selStart_ = start;
+  selEnd_ = end;
+}
+
+void UITextInputView::applyTypedEdit(NSRange range, const std::u16string& replacement) {
+  // The delegate and the change event may release the last outside reference to this input.
+  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+  range = clampRange(range, text_.size());
+  if (!shouldChangeText(range, replacement)) return;
+  range = clampRange(range, text_.size());  // the delegate may have set another text meanwhile
+
+  NSUndoManager::Action before{text_, selStart_, selEnd_};
+  text_.replace(range.location, range.length, replacement);
+  selStart_ = selEnd_ = range.location + replacement.size();
+  undoManager_.registerAction(std::move(before));
+  textDidChange();
+}
+
+void UITextInputView::applyUndo(const NSUndoManager::Action& action) {
+  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+  text_ = action.text;
+  setSelectionUnits(action.selectionStart, action.selectionEnd);
+  textDidChange();
+}
+
+}  // namespace zel
