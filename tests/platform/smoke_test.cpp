@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "platform/dispatch/main_queue.h"
-
-TEST(Smoke, HeadersCompile) { SUCCEED(); }
