@@ -1,0 +1,203 @@
+// Several engine threads post requests and flip the update flags while the main loop runs on the
+// real clock. Run under ThreadSanitizer in CI, so a data race between the engine's threads and the
+// main thread is a failure too.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/native_keyboard.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/utf.h"
+#include "platform/security/shared_web_credentials.h"
+#include "platform/uikit/device.h"
+#include "tests/bridge/bridge_fixture.h"
+#include "validation/json_text.h"
+#include "validation/keyboard_configuration.h"
+
+namespace zel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An event that counts how often the update step dispatched it: the drain asks every event it
+// takes from the queue for its type exactly once.
+template <class Event>
+class Counted : public Event {
+ public:
+  using Event::Event;
+  int32_t getType() const override {
+    dispatched.fetch_add(1, std::memory_order_relaxed);
+    return Event::getType();
+  }
+  mutable std::atomic<int> dispatched{0};
+};
+
+// Runs f on the main loop's thread and waits for its result.
+template <class F>
+auto onMain(F f) -> decltype(f()) {
+  std::packaged_task<decltype(f())()> task(std::move(f));
+  auto result = task.get_future();
+  dispatch_after(dispatch_time(0), [&task] { task(); });
+  return result.get();
+}
+
+const char* const kConfigurations[] = {
+    "{}",
+    R"({"lineType":2,"emojisAllowed":true})",
+    R"({"autofillType":1})",
+    R"({"characterValidation":1,"characterLimit":8,"keyboardType":4})",
+    "not json",
+};
+
+class BridgeStressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HeadlessDevice::shared().reset();
+    CredentialStore::shared().reset();
+    {
+      std::lock_guard<std::mutex> lock(engine().mutex);
+      engine().calls.clear();
+    }
+    MainLoop::main().reset(MainLoop::Clock::Real);
+    loop_ = std::thread([] { MainLoop::main().run(); });
+    onMain([] {
+      engine().origin = MainLoop::main().now();
+      initializeRecordingBridge();
+      return 0;
+    });
+    bridge_ = ZELNativeKeyboard::getInstance();
+  }
+  void TearDown() override {
+    MainLoop::main().stop();
+    loop_.join();
+    MainLoop::main().reset(MainLoop::Clock::Virtual);
+  }
+
+  // Polls the main thread until done() holds there, for at most a generous while.
+  template <class F>
+  bool waitOnMain(F done) {
+    for (int i = 0; i < 1000; ++i) {
+      if (onMain(done)) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+  std::thread loop_;
+  std::shared_ptr<ZELNativeKeyboard> bridge_;
+};
+
+TEST_F(BridgeStressTest, EveryPostedEventIsDrainedOnceAndTheLastTextWins) {
+  constexpr int kThreads = 4;
+  constexpr int kPostsPerThread = 400;
+
+  std::mutex countedLock;
+  std::vector<std::shared_ptr<ZELIUnityEvent>> keep;  // keeps every counted event for the end
+  auto track = [&](const auto& event) {
+    std::lock_guard<std::mutex> lock(countedLock);
+    keep.push_back(event);
+  };
+
+  bridge_->enableUpdates();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t, &track] {
+      std::mt19937 random(uint32_t(1000 + t));
+      for (int i = 0; i < kPostsPerThread; ++i) {
+        const std::u16string text = u16("t" + std::to_string(t) + " #" + std::to_string(i));
+        const auto length = int32_t(text.size());
+        const int32_t start = int32_t(random() % uint32_t(length + 1));
+        const int32_t end = start + int32_t(random() % uint32_t(length - start + 1));
+        const char* configuration = kConfigurations[random() % std::size(kConfigurations)];
+        switch (random() % 8) {
+          case 0:
+            bridge_->showKeyboard(text, start, end, u16(configuration));
+            break;
+          case 1: {
+            // Built as showKeyboard builds it, but counted.
+            std::shared_ptr<const ZELNativeKeyboardConfiguration> parsed;
+            if (auto json = readJSONText(u16(configuration)))
+              parsed = std::make_shared<ZELNativeKeyboardConfiguration>(*json);
+            auto event = std::make_shared<Counted<ZELKeyboardShowEvent>>(text, start, end, parsed);
+            track(event);
+            bridge_->unityEventQueue()->enqueue(event);
+            break;
+          }
+          case 2:
+            bridge_->hideKeyboard();
+            break;
+          case 3: {
+            auto event = std::make_shared<Counted<ZELKeyboardHideEvent>>();
+            track(event);
+            bridge_->unityEventQueue()->enqueue(event);
+            break;
+          }
+          case 4:
+            bridge_->updateTextEdit(text, start, end);
+            break;
+          case 5: {
+            // Built as updateTextEdit builds it, but counted.
+            auto event = std::make_shared<Counted<ZELTextEditUpdateEvent>>(text, start, end);
+            track(event);
+            bridge_->setNewestTextEditUpdateEventSafe(event);
+            bridge_->unityEventQueue()->enqueue(event);
+            break;
+          }
+          case 6:
+            bridge_->disableUpdates();
+            break;
+          default:
+            bridge_->enableUpdates();
+            break;
+        }
+        // Spread the posts over several update steps so that posting and draining interleave.
+        if (i % 2 == 0) std::this_thread::sleep_for(4ms);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  const std::u16string last = u"the last text, posted after every thread is done";
+  bridge_->enableUpdates();
+  bridge_->updateTextEdit(last, 3, 8);
+
+  ASSERT_TRUE(waitOnMain([this, &last] {
+    return bridge_->unityEventQueue()->getCount() == 0 && bridge_->lastText() == last;
+  })) << "the queue was not drained";
+
+  onMain([&] {
+    EXPECT_TRUE(bridge_->unityEventQueue()->checkInvariants());
+    EXPECT_EQ(bridge_->currentView()->getText(), last);
+    EXPECT_EQ(bridge_->lastSelectionStartPosition(), 3);
+    EXPECT_EQ(bridge_->lastSelectionEndPosition(), 8);
+    const int32_t state = bridge_->state();
+    EXPECT_GE(state, int32_t(KeyboardState::Hidden));
+    EXPECT_LE(state, int32_t(KeyboardState::SwitchingView));
+    return 0;
+  });
+
+  ASSERT_FALSE(keep.empty());
+  for (const auto& event : keep) {
+    int dispatched = -1;
+    if (auto e = std::dynamic_pointer_cast<Counted<ZELKeyboardShowEvent>>(event))
+      dispatched = e->dispatched.load();
+    else if (auto e = std::dynamic_pointer_cast<Counted<ZELKeyboardHideEvent>>(event))
+      dispatched = e->dispatched.load();
+    else if (auto e = std::dynamic_pointer_cast<Counted<ZELTextEditUpdateEvent>>(event))
+      dispatched = e->dispatched.load();
+    EXPECT_EQ(dispatched, 1);
+  }
+}
+
+}  // namespace
+}  // namespace zel::testing
