@@ -1,0 +1,290 @@
+// Autofill views and saving the credentials typed into them.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/utf.h"
+#include "platform/security/shared_web_credentials.h"
+#include "platform/uikit/device.h"
+#include "tests/bridge/bridge_fixture.h"
+
+namespace zel::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// Recognisable, so that any log line holding it is caught.
+constexpr char16_t kPassword[] = u"Pa55w0rd-zebra-7";
+constexpr char kPasswordUtf8[] = "Pa55w0rd-zebra-7";
+constexpr char16_t kNewPassword[] = u"N3wPa55-quokka-9";
+constexpr char kNewPasswordUtf8[] = "N3wPa55-quokka-9";
+
+class AutofillTest : public BridgeTest {
+ protected:
+  void TearDown() override {
+    for (const auto& line : log.lines()) {
+      EXPECT_THAT(line, Not(HasSubstr(kPasswordUtf8)));
+      EXPECT_THAT(line, Not(HasSubstr(kNewPasswordUtf8)));
+    }
+  }
+  static void showAutofill(int64_t type) {
+    const std::string json = "{\"autofillType\":" + std::to_string(type) + "}";
+    bridge().showKeyboard(u"", 0, 0, u16(json));
+    bridge().setKeyboardState(KeyboardState::Hidden);  // drain at once, request by request
+    bridge().update();
+  }
+  static void fill(int64_t type, const std::u16string& text) {
+    bridge().getViewForAutofill(type)->setText(text);
+  }
+  static void useSystemVersion(const std::string& version) {
+    DeviceSettings settings = HeadlessDevice::shared().settings();
+    settings.systemVersion = version;
+    HeadlessDevice::shared().apply(settings);
+  }
+  static std::vector<int64_t> autofillKeys() {
+    std::vector<int64_t> keys;
+    for (const auto& [key, view] : bridge().autofillViews()) keys.push_back(key);
+    return keys;
+  }
+};
+
+TEST_F(AutofillTest, ViewsAreMadeOnceAndStackedBelowTheGeneralViews) {
+  ASSERT_EQ(bridge().viewY(), -100);
+  showAutofill(2);
+  const auto password = bridge().getViewForAutofill(2);
+  EXPECT_EQ(password->frame(), CGRectMake(-500, -100, 250, 50));
+  EXPECT_EQ(password->textContentType(), UITextContentTypePassword);
+  EXPECT_EQ(password->getAutofillType(), 2);
+  EXPECT_EQ(password->superview(), bridge().window().get());
+  EXPECT_EQ(password->delegate().get(), static_cast<UITextFieldDelegate*>(&bridge()));
+  EXPECT_EQ(password->myDelegate().get(), static_cast<ZELSingleLineViewDelegate*>(&bridge()));
+  EXPECT_EQ(password->targetCount(UIControlEventEditingChanged), 1u);
+  EXPECT_EQ(bridge().viewY(), -150);
+
+  showAutofill(2);
+  EXPECT_EQ(bridge().getViewForAutofill(2), password);
+  EXPECT_EQ(bridge().viewY(), -150);
+
+  showAutofill(1);
+  const auto username = bridge().getViewForAutofill(1);
+  EXPECT_EQ(username->frame(), CGRectMake(-500, -150, 250, 50));
+  EXPECT_EQ(username->textContentType(), UITextContentTypeUsername);
+  EXPECT_EQ(bridge().viewY(), -200);
+  EXPECT_EQ(autofillKeys(), (std::vector<int64_t>{1, 2}));
+  EXPECT_THAT(log.lines(), IsEmpty());
+}
+
+TEST_F(AutofillTest, EachTypeDeclaresItsContentType) {
+  const UITextContentType* expected[] = {
+      &UITextContentTypeUsername,
+      &UITextContentTypePassword,
+      &UITextContentTypeNewPassword,
+      &UITextContentTypeOneTimeCode,
+      &UITextContentTypeName,
+      &UITextContentTypeGivenName,
+      &UITextContentTypeMiddleName,
+      &UITextContentTypeFamilyName,
+      &UITextContentTypeLocation,
+      &UITextContentTypeFullStreetAddress,
+      &UITextContentTypeStreetAddressLine1,
+      &UITextContentTypeStreetAddressLine2,
+      &UITextContentTypeAddressCity,
+      &UITextContentTypeAddressState,
+      &UITextContentTypeAddressCityAndState,
+      &UITextContentTypeCountryName,
+      &UITextContentTypePostalCode,
+      &UITextContentTypeTelephoneNumber,
+  };
+  for (int64_t type = 1; type <= 18; ++type) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(bridge().getViewForAutofill(type)->textContentType(), *expected[type - 1]);
+  }
+  EXPECT_THAT(log.lines(), IsEmpty());
+}
+
+TEST_F(AutofillTest, ValuesWithoutAContentTypeAreLoggedAndStillGetTheirOwnView) {
+  for (const int64_t type : {int64_t{19}, int64_t{-1}, int64_t{0}}) {
+    SCOPED_TRACE(type);
+    const auto view = bridge().getViewForAutofill(type);
+    EXPECT_EQ(view->textContentType(), std::nullopt);
+    EXPECT_EQ(view->getAutofillType(), type);
+    EXPECT_EQ(bridge().getViewForAutofill(type), view);
+  }
+  EXPECT_THAT(log.lines(), ElementsAre("Unknown type: 19", "Unknown type: -1", "Unknown type: 0"));
+  EXPECT_EQ(bridge().viewY(), -250);
+}
+
+TEST_F(AutofillTest, BeforeVersion12NoContentTypeIsSetAndNothingLogged) {
+  useSystemVersion("11.4");
+  EXPECT_EQ(bridge().getViewForAutofill(2)->textContentType(), std::nullopt);
+  EXPECT_EQ(bridge().getViewForAutofill(19)->textContentType(), std::nullopt);
+  EXPECT_THAT(log.lines(), IsEmpty());
+
+  useSystemVersion("12.0");
+  EXPECT_EQ(bridge().getViewForAutofill(3)->textContentType(), UITextContentTypeNewPassword);
+}
+
+TEST_F(AutofillTest, NoWindowStillMakesAndKeepsTheView) {
+  bridge().setWindow(nullptr);
+  const auto view = bridge().getViewForAutofill(1);
+  EXPECT_EQ(view->superview(), nullptr);
+  EXPECT_EQ(bridge().getViewForAutofill(1), view);
+}
+
+struct SaveCase {
+  const char* name;
+  std::u16string username, password, newPassword;
+  std::vector<std::string> lines;              // logged by the call itself
+  std::optional<std::u16string> storedSecret;  // none: nothing is stored
+};
+
+TEST_F(AutofillTest, SaveCredentialsChoosesThePasswordOrSaysWhatIsMissing) {
+  const std::string passwordMissing = "Password not filled in, checking new password instead";
+  const std::vector<SaveCase> cases = {
+      {"both", u"alice", kPassword, kNewPassword, {}, kPassword},
+      {"new password", u"alice", u"", kNewPassword, {passwordMissing}, kNewPassword},
+      {"no username", u"", kPassword, kNewPassword, {"Username not filled in"}, std::nullopt},
+      {"no passwords",
+       u"alice",
+       u"",
+       u"",
+       {passwordMissing, "New password not filled in"},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CredentialStore::shared().reset();
+    fill(1, c.username);
+    fill(2, c.password);
+    fill(3, c.newPassword);
+    LogCapture captured;
+
+    bridge().saveCredentials(u"example.com");
+    EXPECT_EQ(captured.lines(), c.lines);
+    seconds(0.099);
+    EXPECT_THAT(CredentialStore::shared().credentials(), IsEmpty());
+    seconds(0.001);
+    MainLoop::main().runUntilIdle();
+
+    const auto stored = CredentialStore::shared().credentials();
+    if (c.storedSecret) {
+      ASSERT_EQ(stored.size(), 1u);
+      EXPECT_EQ(stored[0].domain, u"example.com");
+      EXPECT_EQ(stored[0].account, u"alice");
+      EXPECT_EQ(stored[0].password, *c.storedSecret);
+      std::vector<std::string> all = c.lines;
+      all.push_back("Saved credentials successfully");
+      EXPECT_EQ(captured.lines(), all);
+    } else {
+      EXPECT_THAT(stored, IsEmpty());
+      EXPECT_EQ(captured.lines(), c.lines);
+    }
+  }
+}
+
+TEST_F(AutofillTest, SaveBeforeAnyAutofillRequestMakesTheUsernameAndPasswordViews) {
+  const std::size_t pending = MainLoop::main().pendingCount();
+  bridge().saveCredentials(u"example.com");
+  EXPECT_EQ(autofillKeys(), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(bridge().getViewForAutofill(1)->frame().origin.y, -100);
+  EXPECT_EQ(bridge().getViewForAutofill(2)->frame().origin.y, -150);
+  EXPECT_THAT(log.lines(), ElementsAre("Username not filled in"));
+  EXPECT_EQ(MainLoop::main().pendingCount(), pending);  // nothing was scheduled
+}
+
+TEST_F(AutofillTest, FailedStoreIsLoggedWithTheErrorAndNotRetried) {
+  CredentialStore::shared().setFailure("The domain is not associated with this app");
+  // What the store reports for a failed write, asked directly.
+  std::optional<CFError> expected;
+  SecAddSharedWebCredential(u"example.com", u"probe", u"probe",
+                            [&expected](std::optional<CFError> error) { expected = error; });
+  MainLoop::main().runUntilIdle();
+  ASSERT_TRUE(expected.has_value());
+  fill(1, u"alice");
+  fill(2, kPassword);
+
+  bridge().saveCredentials(u"example.com");
+  seconds(0.1);
+  MainLoop::main().runUntilIdle();
+
+  EXPECT_THAT(CredentialStore::shared().credentials(), IsEmpty());
+  EXPECT_THAT(log.lines(),
+              ElementsAre("Save credentials failed with error: " + expected->description));
+  EXPECT_THAT(expected->description, HasSubstr("The domain is not associated with this app"));
+  EXPECT_EQ(MainLoop::main().runUntilIdle(), 0u);  // no second attempt
+}
+
+TEST_F(AutofillTest, WithoutADomainNothingIsAttempted) {
+  fill(1, u"alice");
+  fill(2, kPassword);
+  const auto viewsBefore = autofillKeys();
+  bridge().saveCredentials(u"");
+  MainLoop::main().runUntilIdle();
+
+  EXPECT_THAT(log.lines(), ElementsAre("Domain not filled in"));
+  EXPECT_THAT(CredentialStore::shared().credentials(), IsEmpty());
+  EXPECT_EQ(autofillKeys(), viewsBefore);
+}
+
+TEST_F(AutofillTest, WhatIsStoredIsWhatTheViewsHeldAtTheCall) {
+  fill(1, u"alice");
+  fill(2, kPassword);
+  bridge().saveCredentials(u"example.com");
+  fill(1, u"mallory");
+  fill(2, u"changed");
+  MainLoop::main().runUntilIdle();
+
+  const auto stored = CredentialStore::shared().credentials();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].account, u"alice");
+  EXPECT_EQ(stored[0].password, kPassword);
+}
+
+TEST_F(AutofillTest, SaveFromAnotherThreadRunsOnTheMainThread) {
+  fill(1, u"alice");
+  fill(2, kPassword);
+  std::thread engine([] { ZELNativeKeyboard::getInstance()->saveCredentials(u"example.com"); });
+  engine.join();
+  EXPECT_THAT(log.lines(), IsEmpty());
+  EXPECT_THAT(CredentialStore::shared().credentials(), IsEmpty());
+
+  MainLoop::main().runUntilIdle();
+  ASSERT_EQ(CredentialStore::shared().credentials().size(), 1u);
+  EXPECT_EQ(CredentialStore::shared().credentials()[0].password, kPassword);
+  EXPECT_THAT(log.lines(), ElementsAre("Saved credentials successfully"));
+}
+
+TEST_F(AutofillTest, CredentialsTypedIntoTheAutofillViewsAreSaved) {
+  bridge().enableUpdates();
+  bridge().showKeyboard(u"", 0, 0, u16(R"({"autofillType":1})"));
+  seconds(1);
+  keyboard().type(u"bob");
+  bridge().showKeyboard(u"", 0, 0, u16(R"({"autofillType":2,"secure":true})"));
+  seconds(1);
+  ASSERT_EQ(&keyboard().input(), bridge().getViewForAutofill(2).get());
+  keyboard().type(kPassword);
+
+  bridge().saveCredentials(u"game.example");
+  seconds(0.2);
+
+  const auto stored = CredentialStore::shared().credentials();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].domain, u"game.example");
+  EXPECT_EQ(stored[0].account, u"bob");
+  EXPECT_EQ(stored[0].password, kPassword);
+  EXPECT_THAT(log.lines(), ElementsAreArray({"Saved credentials successfully"}));
+}
+
+}  // namespace
+}  // namespace zel::testing
