@@ -1,0 +1,384 @@
+// Text and selection kept in step between the engine and the hidden views: typed edits through
+// the headless keyboard, engine updates through the update step, on the virtual clock.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge_fixture.h"
+#include "platform/foundation/exception.h"
+#include "platform/uikit/keyboard.h"
+
+namespace zel::testing {
+namespace {
+
+// Wraps the current view and records what the controller sends it; optionally raises from
+// changeSelection as a failing platform would.
+class RecordingView : public ZELInputView {
+ public:
+  explicit RecordingView(std::shared_ptr<ZELInputView> inner) : inner_(std::move(inner)) {}
+  std::vector<std::string> sent;
+  bool selectionRaises = false;
+
+  void changeText(const std::u16string& text) override {
+    sent.push_back("text:" + utf16ToUtf8Lossy(text));
+    inner_->changeText(text);
+  }
+  void changeSelection(int32_t start, int32_t end) override {
+    sent.push_back("selection:" + std::to_string(start) + "," + std::to_string(end));
+    if (selectionRaises) throw NSException(NSRangeException, "selection out of the text");
+    inner_->changeSelection(start, end);
+  }
+  void changeKeyboardType(int64_t v) override { inner_->changeKeyboardType(v); }
+  void changeAutocorrectionType(int64_t v) override { inner_->changeAutocorrectionType(v); }
+  void changeSecureTextEntry(bool v) override { inner_->changeSecureTextEntry(v); }
+  void changeAutocapitalizationType(int64_t v) override { inner_->changeAutocapitalizationType(v); }
+  void changeReturnKeyType(int64_t v) override { inner_->changeReturnKeyType(v); }
+  void requestFocus() override { inner_->requestFocus(); }
+  void loseFocus() override { inner_->loseFocus(); }
+  void refreshInputViews() override { inner_->refreshInputViews(); }
+  UITextInputAssistantItem& getShortcut() override { return inner_->getShortcut(); }
+  std::shared_ptr<UIView> getAccesoryView() override { return inner_->getAccesoryView(); }
+  std::u16string getText() override { return inner_->getText(); }
+  int64_t getAutofillType() override { return inner_->getAutofillType(); }
+  UITextInputView& textInput() override { return inner_->textInput(); }
+
+ private:
+  std::shared_ptr<ZELInputView> inner_;
+};
+
+class TextSyncTest : public BridgeTest {
+ protected:
+  // The engine shows the keyboard for text with a selection and a configuration; returns once the
+  // engine has been told it is shown, with the record cleared.
+  static void showAndWait(const std::u16string& text, int32_t start, int32_t end,
+                          const std::string& configuration) {
+    bridge().enableUpdates();
+    bridge().showKeyboard(text, start, end, u16(configuration));
+    seconds(0.5);
+    ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+    ASSERT_NE(SystemKeyboard::shared().focusedInput(), nullptr);
+    clearCalls();
+  }
+
+  static UITextInputView& view() { return bridge().currentView()->textInput(); }
+
+  static std::vector<EngineCall> textUpdates() {
+    std::vector<EngineCall> out;
+    for (const auto& c : calls())
+      if (c.name == "textEditUpdate") out.push_back(c);
+    return out;
+  }
+
+  static std::pair<int64_t, int64_t> viewSelection() {
+    auto range = view().selectedTextRange().value();
+    return {range.start.offset, range.end.offset};
+  }
+
+  // Puts a recorder in front of the current view, after the show has chosen it.
+  static std::shared_ptr<RecordingView> recordCurrentView() {
+    auto recorder = std::make_shared<RecordingView>(bridge().currentView());
+    bridge().setCurrentView(recorder);
+    return recorder;
+  }
+};
+
+// --- Return key -------------------------------------------------------------------------------
+
+struct ReturnCase {
+  const char* name;
+  const char* configuration;
+  bool inserted;
+};
+void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.name; }
+
+class ReturnKeyTest : public TextSyncTest, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(ReturnKeyTest, IsDoneUnlessTheLineTypeInsertsIt) {
+  const ReturnCase& c = GetParam();
+  showAndWait(u"ab", 2, 2, c.configuration);
+  keyboard().type(u"\n");
+  if (c.inserted) {
+    EXPECT_EQ(view().text(), u"ab\n");
+    ASSERT_EQ(callNames(), std::vector<std::string>{"textEditUpdate"});
+    EXPECT_EQ(calls()[0].text, "ab\n");
+    EXPECT_EQ(calls()[0].start, 3);
+  } else {
+    EXPECT_EQ(view().text(), u"ab");
+    EXPECT_EQ(callNames(), std::vector<std::string>{"keyboardDone"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineTypes, ReturnKeyTest,
+    ::testing::Values(ReturnCase{"SingleLine", R"({"lineType":0})", false},
+                      ReturnCase{"SingleLineWithNext", R"({"lineType":0,"hasNext":true})", false},
+                      ReturnCase{"MultiLineSubmit", R"({"lineType":1})", false},
+                      ReturnCase{"MultiLineSubmitWithNext", R"({"lineType":1,"hasNext":true})",
+                                 false},
+                      ReturnCase{"MultiLineNewLine", R"({"lineType":2})", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Character limit, deletion and emoji ------------------------------------------------------
+
+struct EditCase {
+  const char* name;
+  const char* configuration;
+  std::u16string text;
+  int32_t selectStart, selectEnd;
+  enum Kind { Type, Paste, Delete } kind;
+  std::u16string input;
+  std::u16string expected;  // the view's text afterwards; equal to text when refused
+};
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+class EditCheckTest : public TextSyncTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditCheckTest, LetsThroughOrRefuses) {
+  const EditCase& c = GetParam();
+  showAndWait(c.text, c.selectStart, c.selectEnd, c.configuration);
+  switch (c.kind) {
+    case EditCase::Type:
+      keyboard().type(c.input);
+      break;
+    case EditCase::Paste:
+      keyboard().paste(c.input);
+      break;
+    case EditCase::Delete:
+      keyboard().deleteBackward();
+      break;
+  }
+  EXPECT_EQ(view().text(), c.expected);
+  std::vector<EngineCall> updates = textUpdates();
+  if (c.expected == c.text) {
+    EXPECT_TRUE(updates.empty());
+  } else {
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].text, utf16ToUtf8Lossy(c.expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, EditCheckTest,
+    ::testing::Values(EditCase{"FullTextRefusesOneMore", R"({"characterLimit":5})", u"abcde", 5, 5,
+                               EditCase::Type, u"f", u"abcde"},
+                      EditCase{"SelectionReplacedByOneFits", R"({"characterLimit":5})", u"abcde", 1,
+                               3, EditCase::Type, u"x", u"axde"},
+                      EditCase{"ShortTextTakesALongPaste", R"({"characterLimit":5})", u"abc", 3, 3,
+                               EditCase::Paste, u"defg", u"abcdefg"},
+                      EditCase{"FullPasteOverflowRefused", R"({"characterLimit":5})", u"abcde", 0,
+                               1, EditCase::Paste, u"xy", u"abcde"},
+                      EditCase{"NoLimit", R"({"characterLimit":0})", u"abcde", 5, 5, EditCase::Type,
+                               u"f", u"abcdef"},
+                      EditCase{"NegativeLimitLimitsNothing", R"({"characterLimit":-1})", u"abcde",
+                               5, 5, EditCase::Type, u"f", u"abcdef"},
+                      EditCase{"DeletionWithFullTextAndNoEmoji",
+                               R"({"characterLimit":2,"emojisAllowed":false})", u"a\U0001F600", 3,
+                               3, EditCase::Delete, u"", u"a"},
+                      EditCase{"EmojiRefused", R"({"emojisAllowed":false})", u"a", 1, 1,
+                               EditCase::Type, u"\U0001F600", u"a"},
+                      EditCase{"EmojiAllowed", R"({"emojisAllowed":true})", u"a", 1, 1,
+                               EditCase::Type, u"\U0001F600", u"a\U0001F600"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Validation write-back --------------------------------------------------------------------
+
+TEST_F(TextSyncTest, NoValidationReportsThePlatformsTextAndKeepsTheUndoHistory) {
+  showAndWait(u"", 0, 0, R"({"characterValidation":0})");
+  keyboard().type(u"a1.");
+  EXPECT_EQ(view().text(), u"a1.");
+  std::vector<EngineCall> updates = textUpdates();
+  ASSERT_EQ(updates.size(), 3u);
+  EXPECT_EQ(updates[2].text, "a1.");
+  EXPECT_EQ(updates[2].start, 3);
+  EXPECT_EQ(view().undoManager()->actionCount(), 3u);
+  EXPECT_EQ(bridge().lastText(), u"a1.");
+}
+
+class WriteBackTest : public TextSyncTest, public ::testing::WithParamInterface<int> {};
+
+// Integer validation drops the letter typed before the caret: 12a3 becomes 123 with the caret
+// moved back one unit, between the 2 and the 3, in both kinds of view.
+TEST_P(WriteBackTest, MovesTheCaretBackByWhatTheValidatorRemoved) {
+  showAndWait(u"123", 2, 2,
+              R"({"characterValidation":1,"lineType":)" + std::to_string(GetParam()) + "}");
+  keyboard().type(u"a");
+  EXPECT_EQ(view().text(), u"123");
+  EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{2, 2}));
+  EXPECT_FALSE(view().undoManager()->canUndo());
+  std::vector<EngineCall> updates = textUpdates();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].text, "123");
+  EXPECT_EQ(updates[0].start, 2);
+  EXPECT_EQ(updates[0].end, 2);
+  EXPECT_EQ(bridge().lastText(), u"123");
+  EXPECT_EQ(bridge().lastSelectionStartPosition(), 2);
+  EXPECT_EQ(bridge().lastSelectionEndPosition(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, WriteBackTest, ::testing::Values(0, 1), [](const auto& info) {
+  return std::string(info.param == 0 ? "SingleLine" : "MultiLine");
+});
+
+TEST_F(TextSyncTest, FailedCaretPlacementIsLoggedAndTheViewsSelectionReported) {
+  // Typing at the start of an engine text the validator rejects whole: the caret would land
+  // before the text, which the text view refuses.
+  showAndWait(u"ab", 0, 0, R"({"characterValidation":1,"lineType":1})");
+  keyboard().type(u"1");
+  EXPECT_EQ(view().text(), u"1");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"iOS: Failed to change caret: -1"});
+  std::vector<EngineCall> updates = textUpdates();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].text, "1");
+  auto [start, end] = viewSelection();
+  EXPECT_EQ(updates[0].start, start);
+  EXPECT_EQ(updates[0].end, end);
+}
+
+// --- Changes while the engine's event is current -----------------------------------------------
+
+TEST_F(TextSyncTest, ChangeDuringAPendingShowIsNotReported) {
+  bridge().enableUpdates();
+  bridge().showKeyboard(u"ab", 2, 2, u"{}");
+  seconds(0.05);  // the first step has processed the show; the keyboard is still coming
+  ASSERT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
+  ASSERT_NE(bridge().currentEvent(), nullptr);
+  keyboard().type(u"c");
+  EXPECT_TRUE(textUpdates().empty());
+  EXPECT_EQ(bridge().lastText(), u"ab");
+
+  seconds(0.5);
+  keyboard().type(u"d");
+  ASSERT_EQ(textUpdates().size(), 1u);
+  EXPECT_EQ(textUpdates()[0].text, "abcd");
+}
+
+// --- Engine updates ---------------------------------------------------------------------------
+
+TEST_F(TextSyncTest, OnlyTheNewestOfSeveralPostedUpdatesIsApplied) {
+  showAndWait(u"ab", 2, 2, "{}");
+  auto recorder = recordCurrentView();
+  bridge().updateTextEdit(u"first", 1, 1);
+  bridge().updateTextEdit(u"second", 2, 2);
+  bridge().updateTextEdit(u"third", 3, 4);
+  seconds(0.1);
+  EXPECT_EQ(recorder->sent, (std::vector<std::string>{"text:third", "selection:3,4"}));
+  EXPECT_EQ(view().text(), u"third");
+  EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{3, 4}));
+  EXPECT_EQ(bridge().lastText(), u"third");
+  EXPECT_TRUE(textUpdates().empty());  // the engine's own text is not echoed
+}
+
+TEST_F(TextSyncTest, UpdatesSendOnlyWhatDiffersFromTheLastExchange) {
+  showAndWait(u"ab", 2, 2, "{}");
+  auto recorder = recordCurrentView();
+
+  bridge().updateTextEdit(u"ab", 0, 1);  // same text, new selection
+  seconds(0.1);
+  EXPECT_EQ(recorder->sent, std::vector<std::string>{"selection:0,1"});
+
+  recorder->sent.clear();
+  bridge().updateTextEdit(u"ab", 0, 1);  // nothing new
+  seconds(0.1);
+  EXPECT_TRUE(recorder->sent.empty());
+
+  // What the user just typed, echoed back by the engine, changes nothing either.
+  keyboard().type(u"c");
+  std::vector<EngineCall> typed = textUpdates();
+  ASSERT_EQ(typed.size(), 1u);
+  EXPECT_EQ(typed[0].text, "cb");
+  bridge().updateTextEdit(u16(typed[0].text), typed[0].start, typed[0].end);
+  seconds(0.1);
+  EXPECT_TRUE(recorder->sent.empty());
+
+  bridge().applyTextEditUpdate(u"cb", 1, 1, true);  // forced: both, though equal
+  EXPECT_EQ(recorder->sent, (std::vector<std::string>{"text:cb", "selection:1,1"}));
+}
+
+TEST_F(TextSyncTest, FailingApplyIsDroppedSilentlyKeepingWhatWasStored) {
+  showAndWait(u"ab", 2, 2, "{}");
+  auto recorder = recordCurrentView();
+  recorder->selectionRaises = true;
+  bridge().updateTextEdit(u"xyz", 1, 1);
+  seconds(0.1);
+  EXPECT_EQ(view().text(), u"xyz");
+  EXPECT_EQ(bridge().lastText(), u"xyz");
+  EXPECT_EQ(bridge().lastSelectionStartPosition(), 2);
+  EXPECT_EQ(bridge().lastSelectionEndPosition(), 2);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);  // the step carried on
+}
+
+TEST_F(TextSyncTest, UpdatesPostedFromAnotherThreadLeaveTheNewestInTheSlot) {
+  showAndWait(u"", 0, 0, "{}");
+  std::atomic<bool> posted{false};
+  std::thread engineThread([&posted] {
+    for (int i = 1; i <= 100; ++i) bridge().updateTextEdit(u16(std::to_string(i)), 0, 0);
+    posted = true;
+  });
+  while (!posted) seconds(0.1);  // steps drain while the engine posts
+  engineThread.join();
+  seconds(0.1);
+  EXPECT_EQ(bridge().getNewestTextEditUpdateEventSafe()->text(), u"100");
+  EXPECT_EQ(view().text(), u"100");
+}
+
+// --- Keys and the end of editing ---------------------------------------------------------------
+
+TEST_F(TextSyncTest, DeleteKeyOnAnEmptyViewIsReportedOnce) {
+  showAndWait(u"", 0, 0, "{}");
+  keyboard().deleteBackward();
+  ASSERT_EQ(callNames(), std::vector<std::string>{"specialKeyPressed"});
+  EXPECT_EQ(calls()[0].keyCode, 1);
+}
+
+TEST_F(TextSyncTest, AutofillViewEndingEditingCancelsOnlyWithoutACurrentEvent) {
+  showAndWait(u"", 0, 0, R"({"autofillType":1})");
+  ASSERT_NE(bridge().currentView()->getAutofillType(), 0);
+  keyboard().input().resignFirstResponder();  // the user dismisses it
+  EXPECT_EQ(callNames(), std::vector<std::string>{"keyboardCancel"});
+
+  showAndWait(u"", 0, 0, R"({"autofillType":1})");
+  bridge().hideKeyboard();  // the engine's hide is current while the view loses the focus
+  seconds(0.5);
+  std::vector<std::string> names = callNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "keyboardCancel"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "keyboardHide"), 1);
+}
+
+TEST_F(TextSyncTest, RequestTextEditUpdateFocusesForAWhileWithoutTouchingTheState) {
+  bridge().enableUpdates();
+  UITextInputView& input = view();
+  bridge().requestTextEditUpdate();
+  seconds(0.099);
+  EXPECT_FALSE(input.isFirstResponder());
+  seconds(0.001);
+  EXPECT_TRUE(input.isFirstResponder());
+
+  // While focused, what the user types reaches the engine.
+  seconds(1.0);
+  keyboard().type(u"a");
+  ASSERT_EQ(textUpdates().size(), 1u);
+  EXPECT_EQ(textUpdates()[0].text, "a");
+
+  seconds(3.599 - now());
+  EXPECT_TRUE(input.isFirstResponder());
+  seconds(0.001);
+  EXPECT_FALSE(input.isFirstResponder());
+  seconds(1.0);
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
+  for (const auto& c : callNames()) {
+    EXPECT_NE(c, "keyboardShow");
+    EXPECT_NE(c, "keyboardHide");
+  }
+}
+
+}  // namespace
+}  // namespace zel::testing
