@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/exception.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/uikit/device.h"
+#include "platform/uikit/text_field.h"
+#include "platform/uikit/text_view.h"
+
+namespace zel {
+namespace {
+
+// A delegate that records every question and change, and answers as told.
+class EditLog : public UITextFieldDelegate, public UITextViewDelegate {
+ public:
+  struct Question {
+    NSRange range;
+    std::u16string replacement;
+    std::u16string textWhenAsked;
+  };
+  bool allow = true;
+  std::vector<Question> questions;
+  int changes = 0;
+  std::u16string textAtChange;
+
+  bool textFieldShouldChangeCharactersInRange(UITextField& f, NSRange range,
+                                              const std::u16string& r) override {
+    questions.push_back({range, r, f.text()});
+    return allow;
+  }
+  bool textViewShouldChangeTextInRange(UITextView& v, NSRange range,
+                                       const std::u16string& r) override {
+    questions.push_back({range, r, v.text()});
+    return allow;
+  }
+  void textViewDidChange(UITextView& v) override {
+    ++changes;
+    textAtChange = v.text();
+  }
+  // The editing-changed target of a text field.
+  void editingChanged(UITextField& f) {
+    ++changes;
+    textAtChange = f.text();
+  }
+};
+
+struct Selection {
+  uint64_t start, end;
+  friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+Selection selectionOf(const UITextInputView& v) {
+  auto r = v.selectedTextRange();
+  return {static_cast<uint64_t>(r->start.offset), static_cast<uint64_t>(r->end.offset)};
+}
+
+class UIKitTextInputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    MainLoop::main().reset();
+    HeadlessDevice::shared().reset();
+    NSNotificationCenter::defaultCenter().removeAllObservers();
+    field = std::make_shared<UITextField>(CGRectMake(-500, 0, 250, 50));
+    view = std::make_shared<UITextView>(CGRectMake(-500, -50, 250, 50));
+    field->setDelegate(log);
+    field->addTarget(log, &EditLog::editingChanged, UIControlEventEditingChanged);
+    view->setDelegate(log);
+  }
+  void TearDown() override {
+    MainLoop::main().reset();
+    HeadlessDevice::shared().reset();
+  }
+
+  // Both kinds of input, for behaviour they share.
+  std::vector<UITextInputView*> inputs() { return {field.get(), view.get()}; }
+
+  std::shared_ptr<EditLog> log = std::make_shared<EditLog>();
+  std::shared_ptr<UITextField> field;
+  std::shared_ptr<UITextView> view;
+};
+
+TEST_F(UIKitTextInputTest, TypedEditsAskFirstMoveTheCaretRecordUndoThenReport) {
+  for (UITextInputView* input : inputs()) {
+    *log = EditLog{};
+    input->setText(u"hello");
+    input->userSelect(1, 3);
+    input->insertText(u"\U0001F600");  // replaces "el", two units
+
+    ASSERT_EQ(log->questions.size(), 1u);
+    EXPECT_EQ(log->questions[0].range, (NSRange{1, 2}));
+    EXPECT_EQ(log->questions[0].replacement, u"\U0001F600");
+    EXPECT_EQ(log->questions[0].textWhenAsked, u"hello") << "asked before the edit";
+    EXPECT_EQ(input->text(), u"h\U0001F600lo");
+    EXPECT_EQ(selectionOf(*input), (Selection{3, 3})) << "caret after the inserted text";
+    EXPECT_EQ(input->undoManager()->actionCount(), 1u);
+    EXPECT_EQ(log->changes, 1);
+    EXPECT_EQ(log->textAtChange, u"h\U0001F600lo") << "reported after the edit";
+
+    input->replaceRange({0, 1}, u"J");  // a paste over the first letter
+    EXPECT_EQ(input->text(), u"J\U0001F600lo");
+    EXPECT_EQ(selectionOf(*input), (Selection{1, 1}));
+    EXPECT_EQ(log->changes, 2);
+
+    ASSERT_TRUE(input->undoManager()->undo());
+    EXPECT_EQ(input->text(), u"h\U0001F600lo");
+    EXPECT_EQ(selectionOf(*input), (Selection{3, 3}));
+    ASSERT_TRUE(input->undoManager()->undo());
+    EXPECT_EQ(input->text(), u"hello");
+    EXPECT_EQ(selectionOf(*input), (Selection{1, 3}));
+    EXPECT_FALSE(input->undoManager()->undo());
+    EXPECT_EQ(log->changes, 4) << "each undo is a change";
+  }
+}
+
+TEST_F(UIKitTextInputTest, RefusedEditChangesNothingAndReportsNothing) {
+  log->allow = false;
+  for (UITextInputView* input : inputs()) {
+    input->setText(u"abc");
+    input->userSelect(1, 1);
+    input->insertText(u"x");
+    input->deleteBackward();
+    input->replaceRange({0, 3}, u"pasted");
+    EXPECT_EQ(input->text(), u"abc");
+    EXPECT_EQ(selectionOf(*input), (Selection{1, 1}));
+    EXPECT_FALSE(input->undoManager()->canUndo());
+  }
+  EXPECT_EQ(log->questions.size(), 6u);
+  EXPECT_EQ(log->changes, 0);
+}
+
+TEST_F(UIKitTextInputTest, ProgrammaticTextAndUserSelectionAreSilent) {
+  for (UITextInputView* input : inputs()) {
+    input->setText(u"a\U0001F600b");
+    EXPECT_EQ(selectionOf(*input), (Selection{4, 4})) << "caret at the end, in UTF-16 units";
+    input->userSelect(9, 2);  // clamped and ordered
+    EXPECT_EQ(selectionOf(*input), (Selection{2, 4}));
+    EXPECT_FALSE(input->undoManager()->canUndo());
+  }
+  EXPECT_TRUE(log->questions.empty());
+  EXPECT_EQ(log->changes, 0);
+}
+
+TEST_F(UIKitTextInputTest, DeleteBackwardRemovesOneUserPerceivedCharacterOrTheSelection) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    Selection selection;
+    std::u16string after;
+    uint64_t caret;
+  };
+  const Case cases[] = {
+      {"a letter", u"abc", {3, 3}, u"ab", 2},
+      {"a flag", u"x\U0001F1EB\U0001F1F7", {5, 5}, u"x", 1},
+      {"e and a combining accent", u"cafe\u0301", {5, 5}, u"caf", 3},
+      {"a family joined by ZWJ", u"\U0001F468\u200D\U0001F469\u200D\U0001F467!", {8, 8}, u"!", 0},
+      {"a character outside the BMP", u"a\U0001F600b", {3, 3}, u"ab", 1},
+      {"CR LF as one", u"a\r\nb", {3, 3}, u"ab", 1},
+      {"the selection", u"hello", {1, 4}, u"ho", 1},
+      {"a selection across a flag", u"\U0001F1EB\U0001F1F7z", {2, 5}, u"\U0001F1EB", 2},
+  };
+  for (const Case& c : cases) {
+    *log = EditLog{};
+    view->setText(c.text);
+    view->userSelect(c.selection.start, c.selection.end);
+    view->deleteBackward();
+    EXPECT_EQ(view->text(), c.after) << c.name;
+    EXPECT_EQ(selectionOf(*view), (Selection{c.caret, c.caret})) << c.name;
+    ASSERT_EQ(log->questions.size(), 1u) << c.name;
+    EXPECT_EQ(log->questions[0].replacement, u"") << c.name;
+    EXPECT_EQ(log->changes, 1) << c.name;
+  }
+}
+
+TEST_F(UIKitTextInputTest, DeleteBackwardWithNothingBeforeTheCaretAsksNothing) {
+  for (UITextInputView* input : inputs()) {
+    input->setText(u"");
+    input->deleteBackward();
+    input->setText(u"abc");
+    input->userSelect(0, 0);
+    input->deleteBackward();
+    EXPECT_EQ(input->text(), u"abc");
+  }
+  EXPECT_TRUE(log->questions.empty());
+  EXPECT_EQ(log->changes, 0);
+}
+
+TEST_F(UIKitTextInputTest, PositionsOutsideTheTextAreNone) {
+  field->setText(u"a\U0001F600b");  // four units
+  const UITextPosition begin = field->beginningOfDocument();
+  EXPECT_EQ(field->endOfDocument(), (UITextPosition{4}));
+  EXPECT_EQ(field->positionFromPosition(begin, 4), (UITextPosition{4}));
+  EXPECT_EQ(field->positionFromPosition(UITextPosition{4}, -4), begin);
+  EXPECT_EQ(field->positionFromPosition(begin, 5), std::nullopt);
+  EXPECT_EQ(field->positionFromPosition(begin, -1), std::nullopt);
+  EXPECT_EQ(field->positionFromPosition(begin, INT64_MAX), std::nullopt);
+  EXPECT_EQ(field->positionFromPosition(UITextPosition{2}, INT64_MIN), std::nullopt);
+  EXPECT_EQ(field->positionFromPosition(UITextPosition{7}, -5), std::nullopt)
+      << "a start outside the text";
+  EXPECT_EQ(field->positionFromPosition(std::nullopt, 0), std::nullopt);
+  EXPECT_EQ(field->offsetFromPosition(UITextPosition{3}, UITextPosition{1}), -2);
+
+  EXPECT_EQ(field->textRangeFromPosition(UITextPosition{1}, UITextPosition{3}),
+            (UITextRange{{1}, {3}}));
+  EXPECT_EQ(field->textRangeFromPosition(UITextPosition{3}, UITextPosition{1}), std::nullopt);
+  EXPECT_EQ(field->textRangeFromPosition(UITextPosition{0}, UITextPosition{5}), std::nullopt);
+  EXPECT_EQ(field->textRangeFromPosition(std::nullopt, UITextPosition{1}), std::nullopt);
+
+  field->userSelect(1, 3);
+  field->setSelectedTextRange(std::nullopt);
+  EXPECT_EQ(selectionOf(*field), (Selection{1, 3})) << "none leaves the selection";
+  field->setSelectedTextRange(field->textRangeFromPosition(UITextPosition{2}, UITextPosition{2}));
+  EXPECT_EQ(selectionOf(*field), (Selection{2, 2}));
+}
+
+TEST_F(UIKitTextInputTest, SetSelectedRangeRaisesOutsideTheText) {
+  view->setText(u"abc");
+  struct Case {
+    NSRange range;
+    bool raises;
+  };
+  const Case cases[] = {
+      {{0, 0}, false}, {{3, 0}, false},         {{1, 2}, false},         {{4, 0}, true},
+      {{2, 2}, true},  {{UINT64_MAX, 0}, true}, {{1, UINT64_MAX}, true},
+  };
+  for (const Case& c : cases) {
+    view->userSelect(1, 1);
+    if (c.raises) {
+      try {
+        view->setSelectedRange(c.range);
+        ADD_FAILURE() << "no exception for {" << c.range.location << ", " << c.range.length << "}";
+      } catch (const NSException& e) {
+        EXPECT_EQ(e.name(), NSRangeException);
+      }
+      EXPECT_EQ(view->selectedRange(), (NSRange{1, 0})) << "the selection stays";
+    } else {
+      view->setSelectedRange(c.range);
+      EXPECT_EQ(view->selectedRange(), c.range);
+    }
+  }
+}
+
+TEST_F(UIKitTextInputTest, DelegatesAndTargetsAreHeldWeakly) {
+  auto shortLived = std::make_shared<EditLog>();
+  shortLived->allow = false;
+  auto other = std::make_shared<UITextField>(CGRectMake(0, 0, 10, 10));
+  other->setDelegate(shortLived);
+  other->addTarget(shortLived, &EditLog::editingChanged, UIControlEventEditingChanged);
+  EXPECT_EQ(other->targetCount(UIControlEventEditingChanged), 1u);
+  EXPECT_EQ(other->targetCount(0x10000), 0u) << "another event";
+
+  std::weak_ptr<EditLog> watch = shortLived;
+  shortLived.reset();
+  EXPECT_TRUE(watch.expired()) << "the field does not keep its delegate alive";
+  EXPECT_EQ(other->delegate(), nullptr);
+  EXPECT_EQ(other->targetCount(UIControlEventEditingChanged), 0u);
+
+  other->insertText(u"x");  // without a delegate the edit goes through
+  EXPECT_EQ(other->text(), u"x");
+}
+
+TEST_F(UIKitTextInputTest, AssistantItemDefaultsAreNotEmpty) {
+  UITextInputAssistantItem& item = field->inputAssistantItem();
+  const UIBarButtonItemGroups leading = item.leadingBarButtonGroups();
+  const UIBarButtonItemGroups trailing = item.trailingBarButtonGroups();
+  EXPECT_FALSE(leading.empty());
+  EXPECT_FALSE(trailing.empty());
+
+  item.setLeadingBarButtonGroups({});
+  item.setTrailingBarButtonGroups({});
+  EXPECT_TRUE(item.leadingBarButtonGroups().empty());
+  item.setLeadingBarButtonGroups(leading);
+  item.setTrailingBarButtonGroups(trailing);
+  EXPECT_EQ(item.leadingBarButtonGroups(), leading);
+  EXPECT_EQ(item.trailingBarButtonGroups(), trailing);
+}
+
+TEST_F(UIKitTextInputTest, AccessoryViewComesFromTheDevice) {
+  EXPECT_EQ(field->inputAccessoryView(), nullptr);
+  DeviceSettings s;
+  s.accessoryHeight = 44;
+  HeadlessDevice::shared().apply(s);
+  for (UITextInputView* input : inputs()) {
+    auto accessory = input->inputAccessoryView();
+    ASSERT_NE(accessory, nullptr);
+    EXPECT_EQ(accessory->bounds().size.height, 44);
+    EXPECT_EQ(input->inputAccessoryView(), accessory) << "one accessory view per input";
+  }
+}
+
+}  // namespace
+}  // namespace zel
