@@ -1,0 +1,66 @@
+// The simulated world's C API over the shared world.
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "sim/scenario.h"
+#include "sim/world.h"
+#include "sim/zelsim.h"
+
+namespace {
+
+thread_local std::string lastError;
+
+zel::sim::World& world() { return zel::sim::World::shared(); }
+
+int32_t fail(std::string message) {
+  lastError = std::move(message);
+  return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+void ZELSim_reset(void) noexcept {
+  lastError.clear();
+  world().reset();
+}
+
+int32_t ZELSim_perform(const char* line) noexcept {
+  zel::sim::World& w = world();
+  if (line == nullptr) return fail("no line");
+  try {
+    zel::sim::Json parsed = zel::sim::parseJSONLine(std::string_view(line, std::strlen(line)));
+    auto perform = zel::sim::worldAction(parsed);
+    if (auto at = zel::sim::atOf(parsed)) {
+      if (*at < w.elapsed()) throw zel::sim::ScenarioError("\"at\" goes back in time");
+      w.runUntil(*at);
+    }
+    perform();
+    return 0;
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+}
+
+int32_t ZELSim_runFor(double seconds) noexcept {
+  zel::sim::World& w = world();
+  if (!std::isfinite(seconds) || seconds < 0 || seconds > 1e9) {
+    return fail("seconds must be a finite number between 0 and 1e9");
+  }
+  try {
+    w.runUntil(w.elapsed() + std::llround(seconds * 1e9));
+    return 0;
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+}
+
+double ZELSim_now(void) noexcept { return world().seconds(); }
+
+const char* ZELSim_lastError(void) noexcept { return lastError.c_str(); }
+
+}  // extern "C"

@@ -1,0 +1,160 @@
+#include "sim/player.h"
+
+#include <istream>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "bridge/zelkeyboard.h"
+#include "platform/foundation/utf.h"
+#include "sim/recording_engine.h"
+#include "sim/scenario.h"
+#include "sim/world.h"
+
+namespace zel::sim {
+
+namespace {
+
+// The selection of an engine line; absent means the caret at the end of the text.
+struct Selection {
+  int32_t start, end;
+};
+Selection selectionOf(const Json& line, const std::string& text) {
+  const auto length = static_cast<int32_t>(utf8ToUtf16Lossy(text).size());
+  auto start = optionalInt32Field(line, "selectionStart");
+  auto end = optionalInt32Field(line, "selectionEnd");
+  return {start.value_or(end.value_or(length)), end.value_or(start.value_or(length))};
+}
+
+std::string configurationOf(const Json& line) {
+  auto it = line.find("configuration");
+  if (it == line.end()) return "{}";
+  if (it->is_string()) return it->get<std::string>();
+  if (it->is_object()) return it->dump();
+  throw ScenarioError("\"configuration\" must be an object or a string");
+}
+
+// The engine call of a line, as a callable, after checking its fields.
+std::function<void()> engineCall(const Json& line, const std::string& name) {
+  if (name == "initialize") {
+    allowOnly(line, {"nullCallbacks"});
+    std::set<std::string> nulls;
+    if (auto it = line.find("nullCallbacks"); it != line.end()) {
+      if (!it->is_array()) throw ScenarioError("\"nullCallbacks\" must be a list of names");
+      for (const Json& n : *it) {
+        if (!n.is_string()) throw ScenarioError("\"nullCallbacks\" must be a list of names");
+        nulls.insert(n.get<std::string>());
+      }
+    }
+    EngineCallbacks c;
+    try {
+      c = RecordingEngine::callbacks(nulls);
+    } catch (const std::invalid_argument& e) {
+      throw ScenarioError(std::string("\"nullCallbacks\": ") + e.what());
+    }
+    return [c] {
+      ZELNativeKeyboard_initialize(c.onTextEditUpdate, c.onKeyboardShow, c.onKeyboardHide,
+                                   c.onKeyboardDone, c.onKeyboardNext, c.onKeyboardCancel,
+                                   c.onKeyboardDelete, c.onKeyboardHeightChanged,
+                                   c.onHardwareKeyboardChanged);
+    };
+  }
+  if (name == "showKeyboard") {
+    allowOnly(line, {"thread", "text", "selectionStart", "selectionEnd", "configuration"});
+    std::string text = stringField(line, "text");
+    Selection s = selectionOf(line, text);
+    std::string configuration = configurationOf(line);
+    return [text, s, configuration] {
+      ZELNativeKeyboard_showKeyboard(text.c_str(), s.start, s.end, configuration.c_str());
+    };
+  }
+  if (name == "updateTextEdit") {
+    allowOnly(line, {"thread", "text", "selectionStart", "selectionEnd"});
+    std::string text = stringField(line, "text");
+    Selection s = selectionOf(line, text);
+    return [text, s] { ZELNativeKeyboard_updateTextEdit(text.c_str(), s.start, s.end); };
+  }
+  if (name == "saveCredentials") {
+    allowOnly(line, {"thread", "domain"});
+    std::string domain = stringField(line, "domain");
+    return [domain] { ZELNativeKeyboard_saveCredentials(domain.c_str()); };
+  }
+  allowOnly(line, {"thread"});
+  if (name == "enableUpdates") return ZELNativeKeyboard_enableUpdates;
+  if (name == "disableUpdates") return ZELNativeKeyboard_disableUpdates;
+  if (name == "hideKeyboard") return ZELNativeKeyboard_hideKeyboard;
+  if (name == "restoreKeyboard") return ZELNativeKeyboard_restoreKeyboard;
+  if (name == "requestTextEditUpdate") return ZELNativeKeyboard_requestTextEditUpdate;
+  if (name == "enableHardwareKeyboardUpdates") {
+    return ZELNativeKeyboard_enableHardwareKeyboardUpdates;
+  }
+  if (name == "disableHardwareKeyboardUpdates") {
+    return ZELNativeKeyboard_disableHardwareKeyboardUpdates;
+  }
+  throw ScenarioError("unknown \"do\": \"" + name + "\"");
+}
+
+// Whether an engine line asks for a thread of its own.
+bool onEngineThread(const Json& line, const std::string& name) {
+  std::string thread = stringField(line, "thread", "main");
+  if (thread != "main" && thread != "engine") {
+    throw ScenarioError("\"thread\" must be \"main\" or \"engine\"");
+  }
+  if (thread == "engine" && name == "initialize") {
+    throw ScenarioError("\"initialize\" runs on the main thread");
+  }
+  return thread == "engine";
+}
+
+}  // namespace
+
+int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
+         const PlayOptions& options) {
+  World& world = World::shared();
+  world.reset();
+  RecordingEngine recorder(trace, options.traceState);
+  auto afterTask = [&recorder] { recorder.noteState(); };
+
+  int64_t time = 0;
+  std::string text;
+  for (int number = 1; std::getline(scenario, text); ++number) {
+    if (isBlankOrComment(text)) continue;
+    try {
+      Json line = parseJSONLine(text);
+      Action action = actionOf(line);
+      if (auto at = atOf(line)) {
+        if (*at < time) throw ScenarioError("\"at\" goes back in time");
+        time = *at;
+      }
+      if (action.kind == LineKind::Engine) {
+        bool threaded = onEngineThread(line, action.name);
+        std::function<void()> call = engineCall(line, action.name);
+        world.runUntil(time, afterTask);
+        if (threaded) {
+          std::thread(call).join();
+        } else {
+          call();
+        }
+      } else {
+        if (line.contains("thread")) throw ScenarioError("unknown field \"thread\"");
+        // Fields are checked before time moves, so a bad line adds nothing to the trace.
+        std::function<void()> perform = worldAction(line);
+        world.runUntil(time, afterTask);
+        perform();
+      }
+      recorder.noteState();
+    } catch (const ScenarioError& e) {
+      trace.flush();
+      err << "line " << number << ": " << e.what() << '\n';
+      return 2;
+    }
+  }
+  const auto tail = static_cast<int64_t>(options.tailSeconds * 1e9 + 0.5);
+  world.runUntil(time + tail, afterTask);
+  recorder.noteState();
+  return 0;
+}
+
+}  // namespace zel::sim

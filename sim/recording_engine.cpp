@@ -1,0 +1,146 @@
+#include "sim/recording_engine.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "bridge/native_keyboard.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/utf.h"
+#include "platform/security/shared_web_credentials.h"
+#include "sim/world.h"
+
+namespace zel::sim {
+
+namespace {
+
+RecordingEngine* active = nullptr;
+
+std::string quote(const std::string& s) {
+  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void callback(const char* name, const std::string& fields = {}) {
+  if (active == nullptr) return;
+  active->noteState();
+  active->write("\"callback\":\"" + std::string(name) + "\"" + fields);
+}
+
+void onTextEditUpdate(const char* text, int32_t start, int32_t end) {
+  std::string copy = text != nullptr ? text : "";
+  ZELNativeKeyboard_freeString(const_cast<char*>(text));
+  callback("onTextEditUpdate", ",\"text\":" + quote(copy) +
+                                   ",\"selectionStart\":" + std::to_string(start) +
+                                   ",\"selectionEnd\":" + std::to_string(end));
+}
+void onKeyboardShow() { callback("onKeyboardShow"); }
+void onKeyboardHide() { callback("onKeyboardHide"); }
+void onKeyboardDone() { callback("onKeyboardDone"); }
+void onKeyboardNext() { callback("onKeyboardNext"); }
+void onKeyboardCancel() { callback("onKeyboardCancel"); }
+void onSpecialKeyPressed(int32_t keyCode) {
+  callback("onSpecialKeyPressed", ",\"keyCode\":" + std::to_string(keyCode));
+}
+void onKeyboardHeightChanged(uint64_t pixels) {
+  callback("onKeyboardHeightChanged", ",\"pixels\":" + std::to_string(pixels));
+}
+void onHardwareKeyboardChanged(bool connected) {
+  callback("onHardwareKeyboardChanged",
+           std::string(",\"connected\":") + (connected ? "true" : "false"));
+}
+
+const char* stateName(int32_t state) {
+  switch (static_cast<KeyboardState>(state)) {
+    case KeyboardState::Hidden:
+      return "Hidden";
+    case KeyboardState::PendingShow:
+      return "PendingShow";
+    case KeyboardState::Shown:
+      return "Shown";
+    case KeyboardState::PendingHide:
+      return "PendingHide";
+    case KeyboardState::SwitchingView:
+      return "SwitchingView";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string formatSeconds(int64_t nanoseconds) {
+  const bool negative = nanoseconds < 0;
+  uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(nanoseconds) : static_cast<uint64_t>(nanoseconds);
+  uint64_t ms = (magnitude + 500'000) / 1'000'000;
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%s%llu.%03llu", negative ? "-" : "",
+                static_cast<unsigned long long>(ms / 1000),
+                static_cast<unsigned long long>(ms % 1000));
+  return buffer;
+}
+
+RecordingEngine::RecordingEngine(std::ostream& out, bool traceState)
+    : out_(out), traceState_(traceState) {
+  active = this;
+  setLogSink([this](const std::string& line) { write("\"log\":" + quote(line)); });
+  CredentialStore::shared().setObserver([this](const CredentialStore::Credential& c) {
+    write("\"credentialStored\":{\"domain\":" + quote(utf16ToUtf8Lossy(c.domain)) +
+          ",\"account\":" + quote(utf16ToUtf8Lossy(c.account)) +
+          ",\"passwordLength\":" + std::to_string(c.password.size()) + "}");
+  });
+}
+
+RecordingEngine::~RecordingEngine() {
+  CredentialStore::shared().setObserver({});
+  setLogSink({});
+  active = nullptr;
+  out_.flush();
+}
+
+EngineCallbacks RecordingEngine::callbacks(const std::set<std::string>& nulls) {
+  EngineCallbacks c{onTextEditUpdate,    onKeyboardShow,          onKeyboardHide,
+                    onKeyboardDone,      onKeyboardNext,          onKeyboardCancel,
+                    onSpecialKeyPressed, onKeyboardHeightChanged, onHardwareKeyboardChanged};
+  for (const std::string& name : nulls) {
+    if (name == "onTextEditUpdate")
+      c.onTextEditUpdate = nullptr;
+    else if (name == "onKeyboardShow")
+      c.onKeyboardShow = nullptr;
+    else if (name == "onKeyboardHide")
+      c.onKeyboardHide = nullptr;
+    else if (name == "onKeyboardDone")
+      c.onKeyboardDone = nullptr;
+    else if (name == "onKeyboardNext")
+      c.onKeyboardNext = nullptr;
+    else if (name == "onKeyboardCancel")
+      c.onKeyboardCancel = nullptr;
+    else if (name == "onSpecialKeyPressed" || name == "onKeyboardDelete")
+      c.onKeyboardDelete = nullptr;
+    else if (name == "onKeyboardHeightChanged")
+      c.onKeyboardHeightChanged = nullptr;
+    else if (name == "onHardwareKeyboardChanged")
+      c.onHardwareKeyboardChanged = nullptr;
+    else
+      throw std::invalid_argument("unknown callback \"" + name + "\"");
+  }
+  return c;
+}
+
+void RecordingEngine::noteState() {
+  if (!traceState_) return;
+  auto controller = ZELNativeKeyboard::getInstance();
+  if (!controller) return;
+  std::lock_guard lock(mutex_);
+  const int32_t state = controller->state();
+  if (lastState_ == state) return;
+  lastState_ = state;
+  const char* name = stateName(state);
+  write("\"state\":" + (name != nullptr ? quote(name) : std::to_string(state)));
+}
+
+void RecordingEngine::write(const std::string& body) {
+  std::lock_guard lock(mutex_);
+  out_ << "{\"at\":" << formatSeconds(World::shared().elapsed()) << ',' << body << "}\n";
+}
+
+}  // namespace zel::sim

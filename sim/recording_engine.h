@@ -1,0 +1,61 @@
+#pragma once
+// The recording engine: nine callbacks that write one trace line each, plus the log lines,
+// the credential writes and (when asked) the controller's state changes, interleaved in the
+// order they happen. A password is never written, only its length.
+//
+// Trace lines are JSON Lines, each starting with "at": seconds since the world's time 0 with
+// exactly three decimals.
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "bridge/zelkeyboard.h"
+
+namespace zel::sim {
+
+struct EngineCallbacks {
+  ZELTextEditUpdateCallback onTextEditUpdate;
+  ZELKeyboardShowCallback onKeyboardShow;
+  ZELKeyboardHideCallback onKeyboardHide;
+  ZELKeyboardDoneCallback onKeyboardDone;
+  ZELKeyboardNextCallback onKeyboardNext;
+  ZELKeyboardCancelCallback onKeyboardCancel;
+  ZELSpecialKeyPressedCallback onKeyboardDelete;
+  ZELKeyboardHeightChangedCallback onKeyboardHeightChanged;
+  ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged;
+};
+
+// "at" as the trace prints it: nanoseconds rounded to milliseconds, three decimals.
+std::string formatSeconds(int64_t nanoseconds);
+
+// Writes the trace while it lives; one at a time per process.
+class RecordingEngine {
+ public:
+  RecordingEngine(std::ostream& out, bool traceState);
+  ~RecordingEngine();
+  RecordingEngine(const RecordingEngine&) = delete;
+  RecordingEngine& operator=(const RecordingEngine&) = delete;
+
+  // The recording callbacks, with those named in `nulls` left null. Names are the trace's
+  // callback names ("onSpecialKeyPressed" may also be given as "onKeyboardDelete"). Throws
+  // std::invalid_argument naming an unknown name.
+  static EngineCallbacks callbacks(const std::set<std::string>& nulls = {});
+
+  // Writes a state line when the controller's state differs from the last one written.
+  void noteState();
+
+  // One trace line: {"at":…,<body>}; body is the rest of the object, already JSON.
+  void write(const std::string& body);
+
+ private:
+  std::ostream& out_;
+  bool traceState_;
+  std::optional<int32_t> lastState_;
+  std::recursive_mutex mutex_;
+};
+
+}  // namespace zel::sim

@@ -1,0 +1,345 @@
+#include "sim/scenario.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+#include "platform/foundation/utf.h"
+#include "sim/world.h"
+
+namespace zel::sim {
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a \uXXXX escape starting at text[i] (the backslash), or -1.
+int escapeAt(std::string_view text, size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  int unit = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    int v = hexValue(text[k]);
+    if (v < 0) return -1;
+    unit = unit * 16 + v;
+  }
+  return unit;
+}
+
+// Rewrites unpaired surrogate escapes inside strings to \uFFFD; leaves everything else alone.
+std::string replaceUnpairedSurrogates(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (!inString) {
+      if (c == '"') inString = true;
+      out += c;
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+      out += c;
+      continue;
+    }
+    if (c != '\\' || i + 1 >= text.size()) {
+      out += c;
+      continue;
+    }
+    int unit = escapeAt(text, i);
+    if (unit < 0xD800 || unit > 0xDFFF) {  // not a surrogate escape (or not \u at all)
+      out += c;
+      out += text[i + 1];
+      ++i;
+      continue;
+    }
+    if (unit <= 0xDBFF) {
+      int low = escapeAt(text, i + 6);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        out.append(text.substr(i, 12));
+        i += 11;
+        continue;
+      }
+    }
+    out += "\\uFFFD";
+    i += 5;
+  }
+  return out;
+}
+
+const std::map<std::string, LineKind, std::less<>>& actions() {
+  static const std::map<std::string, LineKind, std::less<>> table = {
+      {"initialize", LineKind::Engine},
+      {"enableUpdates", LineKind::Engine},
+      {"disableUpdates", LineKind::Engine},
+      {"showKeyboard", LineKind::Engine},
+      {"hideKeyboard", LineKind::Engine},
+      {"restoreKeyboard", LineKind::Engine},
+      {"updateTextEdit", LineKind::Engine},
+      {"requestTextEditUpdate", LineKind::Engine},
+      {"enableHardwareKeyboardUpdates", LineKind::Engine},
+      {"disableHardwareKeyboardUpdates", LineKind::Engine},
+      {"saveCredentials", LineKind::Engine},
+      {"type", LineKind::User},
+      {"paste", LineKind::User},
+      {"return", LineKind::User},
+      {"delete", LineKind::User},
+      {"select", LineKind::User},
+      {"dismissKeyboard", LineKind::User},
+      {"autofill", LineKind::User},
+      {"attachHardwareKeyboard", LineKind::Device},
+      {"detachHardwareKeyboard", LineKind::Device},
+      {"device", LineKind::Device},
+      {"credentialStore", LineKind::Device},
+      {"wait", LineKind::Wait},
+  };
+  return table;
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+[[noreturn]] void wrongType(const char* key, const char* what) {
+  throw ScenarioError(quoted(key) + " must be " + what);
+}
+
+double nonNegativeNumber(const Json& line, const char* key, double fallback) {
+  double v = numberField(line, key, fallback);
+  if (!std::isfinite(v) || v < 0) wrongType(key, "a number at or above 0");
+  return v;
+}
+
+HardwareKeyboardLookup lookupNamed(const std::string& name) {
+  static const std::map<std::string, HardwareKeyboardLookup, std::less<>> table = {
+      {"ok", HardwareKeyboardLookup::Ok},
+      {"missing", HardwareKeyboardLookup::ClassMissing},
+      {"wrongClass", HardwareKeyboardLookup::WrongInstanceClass},
+      {"queryMissing", HardwareKeyboardLookup::QueryMissing},
+      {"raises", HardwareKeyboardLookup::Raises},
+  };
+  auto it = table.find(name);
+  if (it == table.end()) {
+    throw ScenarioError(
+        "\"hardwareKeyboardLookup\" must be \"ok\", \"missing\", \"wrongClass\", "
+        "\"queryMissing\" or \"raises\"");
+  }
+  return it->second;
+}
+
+int64_t idiomOf(const Json& value) {
+  if (value.is_number_integer()) return value.get<int64_t>();
+  if (value.is_string()) {
+    static const std::map<std::string, int64_t, std::less<>> table = {
+        {"unspecified", -1}, {"phone", 0}, {"pad", 1}, {"tv", 2}, {"carPlay", 3}};
+    auto it = table.find(value.get<std::string>());
+    if (it != table.end()) return it->second;
+  }
+  throw ScenarioError(
+      "\"idiom\" must be an integer or \"phone\", \"pad\", \"tv\", \"carPlay\", \"unspecified\"");
+}
+
+// The device fields of a line, read and checked before anything changes.
+std::function<void()> deviceAction(const Json& line) {
+  allowOnly(line, {"scale", "nativeScale", "idiom", "windowWidth", "windowHeight", "keyboardHeight",
+                   "accessoryHeight", "animation", "systemVersion", "keyWindow",
+                   "hardwareKeyboardLookup"});
+  std::vector<std::function<void(DeviceSettings&)>> changes;
+  auto number = [&](const char* key, double DeviceSettings::*field) {
+    if (!line.contains(key)) return;
+    double v = nonNegativeNumber(line, key, 0);
+    changes.push_back([field, v](DeviceSettings& s) { s.*field = v; });
+  };
+  number("scale", &DeviceSettings::scale);
+  number("nativeScale", &DeviceSettings::nativeScale);
+  number("windowWidth", &DeviceSettings::windowWidth);
+  number("windowHeight", &DeviceSettings::windowHeight);
+  number("keyboardHeight", &DeviceSettings::keyboardHeight);
+  number("accessoryHeight", &DeviceSettings::accessoryHeight);
+  number("animation", &DeviceSettings::animationSeconds);
+  if (line.contains("idiom")) {
+    int64_t idiom = idiomOf(line["idiom"]);
+    changes.push_back([idiom](DeviceSettings& s) { s.idiom = idiom; });
+  }
+  if (line.contains("systemVersion")) {
+    std::string version = stringField(line, "systemVersion");
+    changes.push_back([version](DeviceSettings& s) { s.systemVersion = version; });
+  }
+  if (line.contains("keyWindow")) {
+    bool keyWindow = boolField(line, "keyWindow", true);
+    changes.push_back([keyWindow](DeviceSettings& s) { s.keyWindow = keyWindow; });
+  }
+  if (line.contains("hardwareKeyboardLookup")) {
+    HardwareKeyboardLookup lookup = lookupNamed(stringField(line, "hardwareKeyboardLookup"));
+    changes.push_back([lookup](DeviceSettings& s) { s.hardwareKeyboardLookup = lookup; });
+  }
+  return [changes] {
+    DeviceSettings s = HeadlessDevice::shared().settings();
+    for (const auto& change : changes) change(s);
+    World::shared().applyDevice(s);
+  };
+}
+
+std::u16string textField(const Json& line, const char* key) {
+  return utf8ToUtf16Lossy(stringField(line, key));
+}
+
+}  // namespace
+
+Json parseJSONLine(std::string_view text) {
+  try {
+    return Json::parse(replaceUnpairedSurrogates(text));
+  } catch (const Json::exception& e) {
+    std::string what = e.what();
+    size_t pos = what.find("] ");
+    throw ScenarioError("not JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2)));
+  }
+}
+
+bool isBlankOrComment(std::string_view text) {
+  for (char c : text) {
+    if (c == '#') return true;
+    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+Action actionOf(const Json& line) {
+  if (!line.is_object()) throw ScenarioError("a line must be a JSON object");
+  auto it = line.find("do");
+  if (it == line.end()) throw ScenarioError("missing \"do\"");
+  if (!it->is_string()) wrongType("do", "a string");
+  const std::string name = it->get<std::string>();
+  auto found = actions().find(name);
+  if (found == actions().end()) throw ScenarioError("unknown \"do\": " + quoted(name));
+  return {name, found->second};
+}
+
+std::optional<int64_t> atOf(const Json& line) {
+  auto it = line.find("at");
+  if (it == line.end()) return std::nullopt;
+  if (!it->is_number()) wrongType("at", "a number of seconds");
+  double at = it->get<double>();
+  // The cap keeps nanoseconds well inside 64 bits.
+  if (!std::isfinite(at) || at < 0 || at > 1e9) {
+    throw ScenarioError("\"at\" must be between 0 and 1e9 seconds");
+  }
+  return static_cast<int64_t>(std::llround(at * 1e9));
+}
+
+std::string stringField(const Json& line, const char* key, std::string fallback) {
+  auto it = line.find(key);
+  if (it == line.end()) return fallback;
+  if (!it->is_string()) wrongType(key, "a string");
+  return it->get<std::string>();
+}
+
+std::optional<int32_t> optionalInt32Field(const Json& line, const char* key) {
+  auto it = line.find(key);
+  if (it == line.end()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    if (it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+      wrongType(key, "a 32-bit integer");
+    }
+    return static_cast<int32_t>(it->get<uint64_t>());
+  }
+  if (it->is_number_integer()) {
+    int64_t v = it->get<int64_t>();
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
+      wrongType(key, "a 32-bit integer");
+    }
+    return static_cast<int32_t>(v);
+  }
+  wrongType(key, "an integer");
+}
+
+int32_t int32Field(const Json& line, const char* key, int32_t fallback) {
+  return optionalInt32Field(line, key).value_or(fallback);
+}
+
+double numberField(const Json& line, const char* key, double fallback) {
+  auto it = line.find(key);
+  if (it == line.end()) return fallback;
+  if (!it->is_number()) wrongType(key, "a number");
+  return it->get<double>();
+}
+
+bool boolField(const Json& line, const char* key, bool fallback) {
+  auto it = line.find(key);
+  if (it == line.end()) return fallback;
+  if (!it->is_boolean()) wrongType(key, "true or false");
+  return it->get<bool>();
+}
+
+void allowOnly(const Json& line, std::initializer_list<const char*> keys) {
+  for (auto it = line.begin(); it != line.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "do" || key == "at") continue;
+    bool known = false;
+    for (const char* k : keys) known = known || key == k;
+    if (!known) throw ScenarioError("unknown field " + quoted(key));
+  }
+}
+
+std::function<void()> worldAction(const Json& line) {
+  const Action action = actionOf(line);
+  World& world = World::shared();
+  const std::string& name = action.name;
+  switch (action.kind) {
+    case LineKind::Engine:
+      throw ScenarioError(quoted(name) +
+                          " is an engine call: make it through the ZELNativeKeyboard_ functions");
+    case LineKind::Wait:
+      allowOnly(line, {});
+      return [] {};
+    case LineKind::User:
+      if (name == "type" || name == "paste" || name == "autofill") {
+        allowOnly(line, {"text"});
+        std::u16string text = textField(line, "text");
+        if (name == "type") return [&world, text] { world.type(text); };
+        if (name == "paste") return [&world, text] { world.paste(text); };
+        return [&world, text] { world.autofill(text); };
+      }
+      if (name == "delete") {
+        allowOnly(line, {"count"});
+        int32_t count = int32Field(line, "count", 1);
+        if (count < 0) throw ScenarioError("\"count\" must be 0 or more");
+        return [&world, count] { world.deleteBackward(count); };
+      }
+      if (name == "select") {
+        allowOnly(line, {"start", "end"});
+        auto start = optionalInt32Field(line, "start");
+        if (!start) throw ScenarioError("\"select\" needs \"start\"");
+        int32_t end = int32Field(line, "end", *start);
+        return [&world, s = *start, end] { world.select(s, end); };
+      }
+      allowOnly(line, {});
+      if (name == "return") return [&world] { world.pressReturn(); };
+      return [&world] { world.dismissKeyboard(); };
+    case LineKind::Device:
+      if (name == "device") return deviceAction(line);
+      if (name == "credentialStore") {
+        allowOnly(line, {"fail"});
+        std::optional<std::string> failure;
+        auto it = line.find("fail");
+        if (it != line.end() && it->is_string()) {
+          failure = it->get<std::string>();
+        } else if (it != line.end() && !it->is_null()) {
+          wrongType("fail", "a message or null");
+        }
+        return [&world, failure] { world.setCredentialFailure(failure); };
+      }
+      allowOnly(line, {});
+      return [&world, attach = name == "attachHardwareKeyboard"] {
+        world.setHardwareKeyboardAttached(attach);
+      };
+  }
+  throw ScenarioError("unknown \"do\": " + quoted(name));
+}
+
+}  // namespace zel::sim

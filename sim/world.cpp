@@ -1,0 +1,147 @@
+#include "sim/world.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/dispatch/main_queue.h"
+#include "platform/security/shared_web_credentials.h"
+#include "platform/uikit/keyboard.h"
+#include "platform/uikit/text_input.h"
+
+namespace zel::sim {
+
+namespace {
+
+// The user-perceived characters of a text, in order.
+std::vector<std::u16string> characters(const std::u16string& text) {
+  std::vector<std::u16string> out;
+  if (text.empty()) return out;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !it) {
+    for (char16_t c : text) out.emplace_back(1, c);
+    return out;
+  }
+  icu::UnicodeString u(text.data(), static_cast<int32_t>(text.size()));
+  it->setText(u);
+  int32_t from = it->first();
+  for (int32_t to = it->next(); to != icu::BreakIterator::DONE; from = to, to = it->next()) {
+    out.push_back(text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+  }
+  return out;
+}
+
+}  // namespace
+
+World::World() : start_(MainLoop::main().now()) {}
+
+World& World::shared() {
+  static World world;
+  return world;
+}
+
+void World::reset() {
+  MainLoop::main().reset(MainLoop::Clock::Virtual);
+  HeadlessDevice::shared().reset();
+  CredentialStore::shared().reset();
+  start_ = MainLoop::main().now();
+}
+
+int64_t World::elapsed() const { return MainLoop::main().now() - start_; }
+
+double World::seconds() const { return static_cast<double>(elapsed()) / NSEC_PER_SEC; }
+
+void World::runUntil(int64_t target, const std::function<void()>& afterTask) {
+  MainLoop& loop = MainLoop::main();
+  const dispatch_time_t deadline = start_ + target;
+  // A no-op marker posted at the deadline runs after every task already due by then; tasks that
+  // those post for the deadline itself land behind it, so go round until a round runs only the
+  // marker. Tasks run in exactly the order runUntil would run them.
+  for (;;) {
+    auto reached = std::make_shared<bool>(false);
+    loop.post(deadline, [reached] { *reached = true; });
+    std::size_t ran = 0;
+    while (!*reached) {
+      if (loop.runUntilIdle(1) == 0) break;
+      ++ran;
+      if (!*reached && afterTask) afterTask();
+    }
+    if (ran <= 1) break;
+  }
+  loop.runUntil(deadline);
+}
+
+UITextInputView* World::focused() const { return SystemKeyboard::shared().focusedInput(); }
+
+void World::type(const std::u16string& text) {
+  for (const std::u16string& c : characters(text)) {
+    UITextInputView* input = focused();
+    if (input == nullptr) return;
+    input->insertText(c);
+  }
+}
+
+void World::paste(const std::u16string& text) {
+  UITextInputView* input = focused();
+  if (input == nullptr) return;
+  NSRange range;
+  if (auto selection = input->selectedTextRange()) {
+    range.location = static_cast<uint64_t>(selection->start.offset);
+    range.length = static_cast<uint64_t>(selection->end.offset - selection->start.offset);
+  } else {
+    range.location = input->text().size();
+  }
+  input->replaceRange(range, text);
+}
+
+void World::pressReturn() {
+  if (UITextInputView* input = focused()) input->insertText(u"\n");
+}
+
+void World::deleteBackward(int count) {
+  for (int i = 0; i < count; ++i) {
+    UITextInputView* input = focused();
+    if (input == nullptr) return;
+    input->deleteBackward();
+  }
+}
+
+void World::select(int64_t start, int64_t end) {
+  UITextInputView* input = focused();
+  if (input == nullptr) return;
+  if (start > end) std::swap(start, end);
+  input->userSelect(static_cast<uint64_t>(std::max<int64_t>(start, 0)),
+                    static_cast<uint64_t>(std::max<int64_t>(end, 0)));
+}
+
+void World::dismissKeyboard() {
+  if (UITextInputView* input = focused()) input->resignFirstResponder();
+}
+
+void World::autofill(const std::u16string& text) {
+  UITextInputView* input = focused();
+  if (input == nullptr) return;
+  input->replaceRange({0, input->text().size()}, text);
+}
+
+void World::setHardwareKeyboardAttached(bool attached) {
+  DeviceSettings settings = HeadlessDevice::shared().settings();
+  settings.hardwareKeyboardAttached = attached;
+  HeadlessDevice::shared().apply(settings);
+}
+
+void World::applyDevice(const DeviceSettings& settings) {
+  HeadlessDevice::shared().apply(settings);
+}
+
+void World::setCredentialFailure(std::optional<std::string> message) {
+  CredentialStore::shared().setFailure(std::move(message));
+}
+
+}  // namespace zel::sim

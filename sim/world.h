@@ -1,0 +1,57 @@
+#pragma once
+// The world outside the app: the simulated user, who acts through the system keyboard on the
+// key window's first responder, the device controls, and the virtual clock they share.
+//
+// Time 0 is the moment of the last reset(), or of the first use when there was none. Everything
+// here runs on the main loop's thread.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/uikit/device.h"
+
+namespace zel {
+class UITextInputView;
+}
+
+namespace zel::sim {
+
+class World {
+ public:
+  static World& shared();
+
+  // Virtual main loop reset on the calling thread (pending tasks dropped), default device with a
+  // new key window, empty credential store; time 0 is now.
+  void reset();
+
+  // Nanoseconds since time 0.
+  int64_t elapsed() const;
+  double seconds() const;
+
+  // Runs every task due at or before `target` (nanoseconds since time 0, not before now) one at
+  // a time, calling afterTask after each, then leaves the clock at the target.
+  void runUntil(int64_t target, const std::function<void()>& afterTask = {});
+
+  // The user. Each acts on the key window's first responder and does nothing without one.
+  void type(const std::u16string& text);   // one keystroke per user-perceived character
+  void paste(const std::u16string& text);  // one edit replacing the selection
+  void pressReturn();
+  void deleteBackward(int count);
+  void select(int64_t start, int64_t end);    // moves the selection; no change event
+  void dismissKeyboard();                     // the keyboard's own dismiss key
+  void autofill(const std::u16string& text);  // one edit replacing the whole text
+
+  // The device.
+  void setHardwareKeyboardAttached(bool attached);
+  void applyDevice(const DeviceSettings& settings);
+  void setCredentialFailure(std::optional<std::string> message);
+
+ private:
+  World();
+  UITextInputView* focused() const;
+  int64_t start_ = 0;
+};
+
+}  // namespace zel::sim

@@ -1,0 +1,109 @@
+#include "sim/write_back.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include "bridge/native_keyboard.h"
+#include "platform/foundation/utf.h"
+#include "platform/uikit/text_field.h"
+#include "platform/uikit/text_view.h"
+#include "sim/scenario.h"
+#include "sim/world.h"
+
+namespace zel::sim {
+
+namespace {
+
+constexpr int64_t kSettle = 3 * 1'000'000'000LL;  // past the show and its 1.5 s limit
+
+std::string outputText(const std::u16string& text) { return utf16ToUtf8Lossy(text); }
+
+std::string stripCarriageReturn(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+std::u16string writeBack(const std::u16string& configurationJSON, const std::u16string& text,
+                         int32_t selectionStart, int32_t selectionEnd) {
+  World& world = World::shared();
+  world.reset();
+  ZELNativeKeyboard::initialize(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr);
+  auto controller = ZELNativeKeyboard::getInstance();
+  controller->enableUpdates();
+  controller->showKeyboard(u"", 0, 0, configurationJSON);
+  world.runUntil(world.elapsed() + kSettle);
+
+  UITextInputView& input = controller->currentView()->textInput();
+  input.setText(text);
+  const auto length = static_cast<int64_t>(text.size());
+  int64_t start = std::clamp<int64_t>(selectionStart, 0, length);
+  int64_t end = std::clamp<int64_t>(selectionEnd, 0, length);
+  if (start > end) std::swap(start, end);
+  input.setSelectedTextRange(
+      input.textRangeFromPosition(UITextPosition{start}, UITextPosition{end}));
+
+  if (auto* field = dynamic_cast<UITextField*>(&input)) {
+    field->sendActionsForControlEvents(UIControlEventEditingChanged);
+  } else if (auto* view = dynamic_cast<UITextView*>(&input)) {
+    if (auto delegate = view->delegate()) delegate->textViewDidChange(*view);
+  }
+  return input.text();
+}
+
+int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err) {
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    if (isBlankOrComment(text)) continue;
+    try {
+      Json line = parseJSONLine(text);
+      if (!line.is_object()) throw ScenarioError("a line must be a JSON object");
+      for (auto it = line.begin(); it != line.end(); ++it) {
+        const std::string& key = it.key();
+        if (key != "config" && key != "text" && key != "selectionStart" && key != "selectionEnd") {
+          throw ScenarioError("unknown field \"" + key + "\"");
+        }
+      }
+      std::string configuration = "{}";
+      if (auto it = line.find("config"); it != line.end()) {
+        if (it->is_string()) {
+          configuration = it->get<std::string>();
+        } else if (it->is_object()) {
+          configuration = it->dump();
+        } else {
+          throw ScenarioError("\"config\" must be an object or a string");
+        }
+      }
+      std::u16string value = utf8ToUtf16Lossy(stringField(line, "text"));
+      const auto length = static_cast<int32_t>(value.size());
+      auto start = optionalInt32Field(line, "selectionStart");
+      auto end = optionalInt32Field(line, "selectionEnd");
+      std::u16string result =
+          writeBack(utf8ToUtf16Lossy(configuration), value, start.value_or(end.value_or(length)),
+                    end.value_or(start.value_or(length)));
+      out << "{\"text\":"
+          << Json(outputText(result)).dump(-1, ' ', false, Json::error_handler_t::replace) << "}\n";
+    } catch (const ScenarioError& e) {
+      out.flush();
+      err << "line " << number << ": " << e.what() << '\n';
+      return 2;
+    }
+  }
+  return 0;
+}
+
+int validatePlainLines(const std::string& configurationJSON, std::istream& in, std::ostream& out) {
+  const std::u16string configuration = utf8ToUtf16Lossy(configurationJSON);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::u16string value = utf8ToUtf16Lossy(stripCarriageReturn(line));
+    const auto caret = static_cast<int32_t>(value.size());
+    out << outputText(writeBack(configuration, value, caret, caret)) << '\n';
+  }
+  return 0;
+}
+
+}  // namespace zel::sim

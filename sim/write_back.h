@@ -1,0 +1,23 @@
+#pragma once
+// What the bridge's change handling writes back into the input for a text, a configuration and
+// a selection: the real controller is shown the configuration in a fresh simulated world, the
+// text and selection are put into its current input, and the input's change event is sent.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace zel::sim {
+
+// Positions are UTF-16 units, clamped into the text; start after end is read as end to start.
+std::u16string writeBack(const std::u16string& configurationJSON, const std::u16string& text,
+                         int32_t selectionStart, int32_t selectionEnd);
+
+// JSON Lines {"config": object or string, "text": …, "selectionStart": …, "selectionEnd": …}
+// to {"text": …} lines. Returns 0, or 2 after "line N: message" on err.
+int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err);
+
+// Plain text lines (the caret at the end of each) to plain lines.
+int validatePlainLines(const std::string& configurationJSON, std::istream& in, std::ostream& out);
+
+}  // namespace zel::sim

@@ -1,0 +1,47 @@
+/* The simulated world's C API, for hosts that drive the bridge through its C ABI
+ * (zelkeyboard.h) and play the user and the device themselves.
+ *
+ * It lives in libzelsim, which links libzelkeyboard dynamically: both share the one copy of the
+ * main loop, the headless device and the shared controller that libzelkeyboard holds. Load
+ * libzelkeyboard and libzelsim, never a second, static copy of the platform.
+ *
+ * Call everything on one thread: the one that runs the virtual main loop and called
+ * ZELNativeKeyboard_initialize. Time 0 is the last ZELSim_reset (or the first call of this API).
+ */
+#ifndef ZELSIM_H
+#define ZELSIM_H
+
+#include <stdint.h>
+
+#include "zelkeyboard.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Resets the virtual main loop on the calling thread (dropping every pending task), the device
+ * and the credential store; time 0 is now. Call it before ZELNativeKeyboard_initialize. */
+ZEL_API void ZELSim_reset(void) ZEL_NOEXCEPT;
+
+/* Performs one user, device or wait line of the scenario format (a JSON object with "do" and an
+ * optional "at", seconds since time 0, not before now): the loop first runs every task due at or
+ * before "at". Returns 0, or non-zero with the reason in ZELSim_lastError(). Engine lines are
+ * refused: call the ZELNativeKeyboard_ functions instead. */
+ZEL_API int32_t ZELSim_perform(const char* line) ZEL_NOEXCEPT;
+
+/* Runs the virtual main loop on the calling thread for the given seconds (finite, at or above
+ * 0). Returns 0, or non-zero with the reason in ZELSim_lastError(). */
+ZEL_API int32_t ZELSim_runFor(double seconds) ZEL_NOEXCEPT;
+
+/* Seconds since time 0 on the virtual clock. */
+ZEL_API double ZELSim_now(void) ZEL_NOEXCEPT;
+
+/* The reason of the calling thread's last failed call, "" when none failed yet. The text stays
+ * valid until the next ZELSim_ call on the same thread. */
+ZEL_API const char* ZELSim_lastError(void) ZEL_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZELSIM_H */

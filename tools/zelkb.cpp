@@ -1,0 +1,186 @@
+// zelkb: plays keyboard scenarios against the bridge in a simulated world, and shows what the
+// bridge's validation writes back for a text.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/player.h"
+#include "sim/write_back.h"
+
+namespace {
+
+constexpr int kUsage = 2;
+constexpr int kUnreadable = 1;
+
+const char* const kMainHelp =
+    "usage: zelkb <command> [options]\n"
+    "\n"
+    "Commands:\n"
+    "  play       play a scenario against the keyboard bridge and print its trace\n"
+    "  validate   print what the bridge's validation writes back for texts\n"
+    "\n"
+    "Run 'zelkb <command> --help' for a command's options.\n";
+
+const char* const kPlayHelp =
+    "usage: zelkb play [FILE|-] [--tail S] [--trace-state]\n"
+    "\n"
+    "Plays the scenario FILE (JSON Lines; standard input when FILE is '-' or absent) on a\n"
+    "virtual clock and prints the engine's trace as JSON Lines on standard output.\n"
+    "\n"
+    "Options:\n"
+    "  --tail S        seconds to run after the last line (default 5)\n"
+    "  --trace-state   also print the controller's state at every change\n"
+    "  -h, --help      show this help\n"
+    "\n"
+    "Exit status: 0 played; 1 unreadable file; 2 bad usage or a malformed line (the message\n"
+    "names the line, after the trace so far).\n";
+
+const char* const kValidateHelp =
+    "usage: zelkb validate [FILE|-] [--config CONFIG]\n"
+    "\n"
+    "Reads JSON Lines {\"config\": object or string, \"text\": ..., \"selectionStart\": ...,\n"
+    "\"selectionEnd\": ...} (config absent means {}, selection absent means the caret at the\n"
+    "end) and prints {\"text\": ...} for each: what the bridge's change handling writes back.\n"
+    "\n"
+    "Options:\n"
+    "  --config CONFIG   read plain text lines instead, each validated under the keyboard\n"
+    "                    configuration in the file CONFIG, and print plain lines\n"
+    "  -h, --help        show this help\n"
+    "\n"
+    "Unpaired surrogates print as U+FFFD. Exit status: 0 done; 1 unreadable file; 2 bad\n"
+    "usage or a malformed line.\n";
+
+int usageError(const std::string& message, const char* command) {
+  std::cerr << "zelkb: " << message << "\nTry 'zelkb " << command << " --help'.\n";
+  return kUsage;
+}
+
+// Opens FILE, or standard input for "-" or none. Null with a message on failure.
+std::istream* openInput(const std::string& path, std::ifstream& file) {
+  if (path.empty() || path == "-") return &std::cin;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    std::cerr << "zelkb: cannot read " << path << ": it is a directory\n";
+    return nullptr;
+  }
+  file.open(path, std::ios::binary);
+  if (!file) {
+    std::cerr << "zelkb: cannot read " << path << ": " << std::strerror(errno) << '\n';
+    return nullptr;
+  }
+  return &file;
+}
+
+bool isHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
+
+int play(const std::vector<std::string>& args) {
+  zel::sim::PlayOptions options;
+  std::string path;
+  bool havePath = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (isHelp(arg)) {
+      std::cout << kPlayHelp;
+      return 0;
+    } else if (arg == "--trace-state") {
+      options.traceState = true;
+    } else if (arg == "--tail") {
+      if (i + 1 >= args.size()) return usageError("--tail needs a number of seconds", "play");
+      const std::string& value = args[++i];
+      char* end = nullptr;
+      double tail = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !std::isfinite(tail) || tail < 0 || tail > 1e9) {
+        return usageError("--tail must be a number of seconds at or above 0, not '" + value + "'",
+                          "play");
+      }
+      options.tailSeconds = tail;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usageError("unknown option '" + arg + "'", "play");
+    } else if (havePath) {
+      return usageError("more than one scenario file", "play");
+    } else {
+      path = arg;
+      havePath = true;
+    }
+  }
+  std::ifstream file;
+  std::istream* in = openInput(path, file);
+  if (in == nullptr) return kUnreadable;
+  std::ostringstream err;
+  int status = zel::sim::play(*in, std::cout, err, options);
+  std::cout.flush();
+  if (status != 0) std::cerr << "zelkb: " << (havePath ? path + ": " : "") << err.str();
+  return status;
+}
+
+int validate(const std::vector<std::string>& args) {
+  std::string path, configPath;
+  bool havePath = false, haveConfig = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (isHelp(arg)) {
+      std::cout << kValidateHelp;
+      return 0;
+    } else if (arg == "--config") {
+      if (i + 1 >= args.size()) return usageError("--config needs a file", "validate");
+      configPath = args[++i];
+      haveConfig = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usageError("unknown option '" + arg + "'", "validate");
+    } else if (havePath) {
+      return usageError("more than one input file", "validate");
+    } else {
+      path = arg;
+      havePath = true;
+    }
+  }
+  std::string configuration;
+  if (haveConfig) {
+    std::ifstream config;
+    if (configPath == "-" || openInput(configPath, config) == nullptr) {
+      if (configPath == "-") std::cerr << "zelkb: --config needs a file, not standard input\n";
+      return configPath == "-" ? kUsage : kUnreadable;
+    }
+    std::ostringstream text;
+    text << config.rdbuf();
+    configuration = text.str();
+  }
+  std::ifstream file;
+  std::istream* in = openInput(path, file);
+  if (in == nullptr) return kUnreadable;
+  if (haveConfig) return zel::sim::validatePlainLines(configuration, *in, std::cout);
+  std::ostringstream err;
+  int status = zel::sim::validateJSONLines(*in, std::cout, err);
+  std::cout.flush();
+  if (status != 0) std::cerr << "zelkb: " << (havePath ? path + ": " : "") << err.str();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << kMainHelp;
+    return kUsage;
+  }
+  const std::string command = args.front();
+  args.erase(args.begin());
+  if (isHelp(command)) {
+    std::cout << kMainHelp;
+    return 0;
+  }
+  if (command == "play") return play(args);
+  if (command == "validate") return validate(args);
+  std::cerr << "zelkb: unknown command '" << command << "'\n" << kMainHelp;
+  return kUsage;
+}
