@@ -81,10 +81,11 @@ TEST_F(SharedWebCredentialsTest, FailuresAnswerAnErrorWithoutThePassword) {
       {"a failure that quotes the password", "bad value hunter2", u"example.com", "bad value"},
       {"an empty domain", std::nullopt, u"", "domain"},
   };
+  int observed = 0;
   for (const Case& c : cases) {
     completions.clear();
     CredentialStore::shared().reset();
-    int observed = 0;
+    observed = 0;
     CredentialStore::shared().setObserver([&](const CredentialStore::Credential&) { ++observed; });
     CredentialStore::shared().setFailure(c.failure);
 
