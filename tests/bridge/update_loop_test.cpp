@@ -1,0 +1,492 @@
+// The controller's setup, the update loop and the keyboard state machine, on the virtual clock.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "bridge/native_keyboard.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/process_info.h"
+#include "platform/uikit/keyboard.h"
+#include "platform/uikit/view.h"
+#include "tests/bridge/bridge_fixture.h"
+
+namespace zel::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+double elapsed() { return double(MainLoop::main().now() - engine().origin) / double(NSEC_PER_SEC); }
+double uptime() { return NSProcessInfo::processInfo().systemUptime(); }
+
+// Stands in as currentView: forwards everything to a real hidden view and records the focus
+// operations the state machine sends, with their time.
+class RecordingView : public ZELInputView {
+ public:
+  explicit RecordingView(std::shared_ptr<ZELInputView> inner) : inner_(std::move(inner)) {}
+
+  void requestFocus() override {
+    record("requestFocus");
+    inner_->requestFocus();
+  }
+  void loseFocus() override {
+    record("loseFocus");
+    inner_->loseFocus();
+  }
+  void refreshInputViews() override {
+    record("refreshInputViews");
+    inner_->refreshInputViews();
+  }
+  void changeKeyboardType(int64_t v) override { inner_->changeKeyboardType(v); }
+  void changeAutocorrectionType(int64_t v) override { inner_->changeAutocorrectionType(v); }
+  void changeSecureTextEntry(bool v) override { inner_->changeSecureTextEntry(v); }
+  void changeAutocapitalizationType(int64_t v) override { inner_->changeAutocapitalizationType(v); }
+  void changeReturnKeyType(int64_t v) override { inner_->changeReturnKeyType(v); }
+  void changeText(const std::u16string& t) override { inner_->changeText(t); }
+  void changeSelection(int32_t s, int32_t e) override { inner_->changeSelection(s, e); }
+  UITextInputAssistantItem& getShortcut() override { return inner_->getShortcut(); }
+  std::shared_ptr<UIView> getAccesoryView() override { return inner_->getAccesoryView(); }
+  std::u16string getText() override { return inner_->getText(); }
+  int64_t getAutofillType() override { return inner_->getAutofillType(); }
+  UITextInputView& textInput() override { return inner_->textInput(); }
+
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& [name, time] : log_) out.push_back(name);
+    return out;
+  }
+  // Times, in hundredths of a second since SetUp, of each call of that operation.
+  std::vector<int> times(const std::string& name) const {
+    std::vector<int> out;
+    for (const auto& [n, time] : log_)
+      if (n == name) out.push_back(int(std::lround(time * 100)));
+    return out;
+  }
+
+ private:
+  void record(std::string name) { log_.emplace_back(std::move(name), elapsed()); }
+  std::shared_ptr<ZELInputView> inner_;
+  std::vector<std::pair<std::string, double>> log_;
+};
+
+// Hundredths of a second: every step from one time to another, 0.1 s apart.
+std::vector<int> stepsFromTo(int from, int to) {
+  std::vector<int> out;
+  for (int t = from; t <= to; t += 10) out.push_back(t);
+  return out;
+}
+
+class UpdateLoopTest : public BridgeTest {
+ protected:
+  static void attachHardwareKeyboard() {
+    DeviceSettings settings = HeadlessDevice::shared().settings();
+    settings.hardwareKeyboardAttached = true;
+    HeadlessDevice::shared().apply(settings);
+  }
+
+  // Makes every step visible as one focus request: a keyboard is wanted that never comes (a
+  // hardware keyboard is attached) and whose wait never times out.
+  std::shared_ptr<RecordingView> probeSteps() {
+    attachHardwareKeyboard();
+    auto view = std::make_shared<RecordingView>(bridge().singleLineView());
+    bridge().setCurrentView(view);
+    bridge().setKeyboardState(KeyboardState::PendingShow);
+    bridge().setPendingStartTime(uptime() + 1000);
+    return view;
+  }
+
+  static std::vector<EngineCall> callsNamed(const std::string& name) {
+    std::vector<EngineCall> out;
+    for (const auto& c : calls())
+      if (c.name == name) out.push_back(c);
+    return out;
+  }
+  static int hundredths(double time) { return int(std::lround(time * 100)); }
+};
+
+TEST_F(UpdateLoopTest, InitialisationParksTheViewsAndWiresTheController) {
+  ZELNativeKeyboard& k = bridge();
+  const auto window = UIApplication::sharedApplication().keyWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(k.window(), window);
+  EXPECT_EQ(k.singleLineView()->frame(), CGRectMake(-500, 0, 250, 50));
+  EXPECT_EQ(k.multilineView()->frame(), CGRectMake(-500, -50, 250, 50));
+  EXPECT_EQ(k.viewY(), -100);
+  EXPECT_EQ(k.singleLineView()->superview(), window.get());
+  EXPECT_EQ(k.multilineView()->superview(), window.get());
+  EXPECT_EQ(k.currentView(), k.singleLineView());
+  EXPECT_EQ(k.keyboardState(), KeyboardState::Hidden);
+  EXPECT_FALSE(k.updatesEnabled());
+  EXPECT_TRUE(k.autofillViews().empty());
+  EXPECT_EQ(k.unityEventQueue()->getCount(), 0u);
+  EXPECT_NE(k.textValidator(), nullptr);
+  EXPECT_EQ(k.currentEvent(), nullptr);
+
+  // The shortcut bar's own groups, kept to be put back later.
+  auto& item = k.singleLineView()->inputAssistantItem();
+  EXPECT_FALSE(k.originalLeadingBarButtonGroups().empty());
+  EXPECT_EQ(k.originalLeadingBarButtonGroups(), item.leadingBarButtonGroups());
+  EXPECT_EQ(k.originalTrailingBarButtonGroups(), item.trailingBarButtonGroups());
+
+  // The controller is both views' delegate and the single-line view's change target.
+  EXPECT_EQ(k.singleLineView()->delegate().get(), static_cast<UITextFieldDelegate*>(&k));
+  EXPECT_EQ(k.multilineView()->delegate().get(), static_cast<UITextViewDelegate*>(&k));
+  EXPECT_EQ(k.singleLineView()->myDelegate().get(), static_cast<ZELSingleLineViewDelegate*>(&k));
+  EXPECT_EQ(k.multilineView()->myDelegate().get(), static_cast<ZELMultilineViewDelegate*>(&k));
+  EXPECT_EQ(k.singleLineView()->targetCount(UIControlEventEditingChanged), 1u);
+
+  // No hardware keyboard: initialisation told the engine nothing.
+  EXPECT_THAT(callNames(), IsEmpty());
+
+  // The delete key of either view reaches the engine.
+  k.singleLineView()->deleteBackward();
+  k.multilineView()->deleteBackward();
+  EXPECT_THAT(callNames(), ElementsAre("specialKeyPressed", "specialKeyPressed"));
+  EXPECT_EQ(calls()[0].keyCode, 1);
+}
+
+TEST_F(UpdateLoopTest, InitialisationObservesTheFourKeyboardNotifications) {
+  ZELNativeKeyboard& k = bridge();
+  auto& center = NSNotificationCenter::defaultCenter();
+  const CGRect up = CGRectMake(0, 844 - 336, 390, 336);
+  const CGRect below = CGRectMake(0, 844, 390, 336);
+
+  center.postNotification(
+      {UIKeyboardDidChangeFrameNotification, {{UIKeyboardFrameEndUserInfoKey, up}}});
+  EXPECT_EQ(k.currentKeyboardHeight(), 336u);
+  center.postNotification(
+      {UIKeyboardDidHideNotification, {{UIKeyboardFrameEndUserInfoKey, below}}});
+  EXPECT_EQ(k.currentKeyboardHeight(), 0u);
+  center.postNotification({UIKeyboardDidShowNotification, {{UIKeyboardFrameEndUserInfoKey, up}}});
+  EXPECT_EQ(k.currentKeyboardHeight(), 336u);
+
+  // Shown for long enough: a hiding the engine did not ask for is a cancel.
+  k.setKeyboardState(KeyboardState::Shown);
+  k.setVisibleStartTime(uptime() - 10);
+  center.postNotification(
+      {UIKeyboardWillHideNotification, {{UIKeyboardFrameEndUserInfoKey, below}}});
+  EXPECT_THAT(callNames(), ElementsAre("keyboardCancel"));
+  EXPECT_EQ(k.keyboardState(), KeyboardState::Hidden);
+}
+
+TEST_F(UpdateLoopTest, AHardwareKeyboardAtInitialisationIsReportedBeforeItReturns) {
+  attachHardwareKeyboard();
+  clearCalls();
+  initializeRecordingBridge();
+  ASSERT_THAT(callNames(), ElementsAre("hardwareKeyboardChanged"));
+  EXPECT_TRUE(calls()[0].connected);
+  EXPECT_TRUE(bridge().hardwareKeyboardConnected());
+}
+
+TEST_F(UpdateLoopTest, WithoutAKeyWindowTheViewsAreMadeButPlacedNowhere) {
+  DeviceSettings settings = HeadlessDevice::shared().settings();
+  settings.keyWindow = false;
+  HeadlessDevice::shared().apply(settings);
+  initializeRecordingBridge();
+  EXPECT_EQ(bridge().window(), nullptr);
+  ASSERT_NE(bridge().singleLineView(), nullptr);
+  EXPECT_EQ(bridge().singleLineView()->superview(), nullptr);
+  EXPECT_EQ(bridge().multilineView()->superview(), nullptr);
+  EXPECT_EQ(bridge().viewY(), -100);
+
+  // A show then ends by the time limit.
+  bridge().enableUpdates();
+  bridge().showKeyboard(u"", 0, 0, u"{}");
+  seconds(3);
+  auto shows = callsNamed("keyboardShow");
+  ASSERT_EQ(shows.size(), 1u);
+  EXPECT_EQ(hundredths(shows[0].time), 160);
+}
+
+TEST_F(UpdateLoopTest, FirstStepRunsOnTheNextTurnThenEveryTenthOfASecond) {
+  auto probe = probeSteps();
+  bridge().enableUpdates();
+  EXPECT_THAT(probe->names(), IsEmpty()) << "no step inside enableUpdates";
+  bridge().enableUpdates();  // already enabled: nothing more
+
+  seconds(0);
+  EXPECT_THAT(probe->times("requestFocus"), ElementsAre(0));
+  seconds(0.35);
+  EXPECT_THAT(probe->times("requestFocus"), ElementsAre(0, 10, 20, 30));
+  EXPECT_EQ(MainLoop::main().pendingCount(), 1u) << "one chain of steps";
+}
+
+TEST_F(UpdateLoopTest, DisableLetsOneMoreStepRunAndReenablingKeepsOneChain) {
+  auto probe = probeSteps();
+  bridge().enableUpdates();
+  seconds(0.15);  // steps at 0 and 0.1
+
+  bridge().disableUpdates();
+  bridge().enableUpdates();  // before the step at 0.2: the same chain goes on
+  seconds(0.5);
+  EXPECT_EQ(probe->times("requestFocus"), stepsFromTo(0, 60));
+  EXPECT_EQ(MainLoop::main().pendingCount(), 1u);
+
+  bridge().disableUpdates();  // at 0.65: the step at 0.7 still runs, then the loop stops
+  EXPECT_FALSE(bridge().updatesEnabled());
+  EXPECT_TRUE(bridge().cancelUpdateWhenDone());
+  seconds(1);
+  EXPECT_EQ(probe->times("requestFocus"), stepsFromTo(0, 70));
+  EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
+  EXPECT_FALSE(bridge().cancelUpdateWhenDone());
+
+  bridge().disableUpdates();  // stopped: nothing happens
+  EXPECT_FALSE(bridge().cancelUpdateWhenDone());
+  bridge().enableUpdates();  // at 1.65 a new chain starts on the next turn
+  seconds(0.1);
+  auto steps = probe->times("requestFocus");
+  EXPECT_THAT(std::vector<int>(steps.end() - 2, steps.end()), ElementsAre(165, 175));
+  EXPECT_EQ(MainLoop::main().pendingCount(), 1u);
+}
+
+TEST_F(UpdateLoopTest, FlagChangesFromAnotherThreadHappenOnTheMainThread) {
+  auto keyboard = ZELNativeKeyboard::getInstance();
+  std::thread([keyboard] { keyboard->enableUpdates(); }).join();
+  EXPECT_FALSE(keyboard->updatesEnabled()) << "changed only on a turn of the main queue";
+  seconds(0);
+  EXPECT_TRUE(keyboard->updatesEnabled());
+
+  std::thread([keyboard] { keyboard->disableUpdates(); }).join();
+  EXPECT_TRUE(keyboard->updatesEnabled());
+  seconds(0);
+  EXPECT_FALSE(keyboard->updatesEnabled());
+  seconds(1);
+  EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
+}
+
+TEST_F(UpdateLoopTest, DisableWithQueuedEventsProcessesThemAllInOrderFirst) {
+  bridge().enableUpdates();
+  bridge().showKeyboard(u"abc", 3, 3, u"{}");
+  bridge().hideKeyboard();
+  bridge().disableUpdates();
+
+  // One step drains both: the show, then the hide, which stays current.
+  seconds(0);
+  EXPECT_EQ(bridge().singleLineView()->text(), u"abc");
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingHide);
+  ASSERT_NE(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
+  EXPECT_EQ(bridge().unityEventQueue()->getCount(), 0u);
+
+  // The loop goes on while the hide is current, then stops.
+  seconds(5);
+  ASSERT_THAT(callNames(), ElementsAre("keyboardHide"));
+  EXPECT_EQ(hundredths(calls()[0].time), 10);
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
+  EXPECT_EQ(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
+}
+
+TEST_F(UpdateLoopTest, DisableRightAfterAShowRunsUntilTheKeyboardIsUp) {
+  bridge().enableUpdates();
+  bridge().showKeyboard(u"", 0, 0, u"{}");
+  bridge().disableUpdates();
+  seconds(3);
+  // The keyboard is up 0.25 s after the focus; the step at 0.3 reports it and stops the loop.
+  ASSERT_THAT(callNames(), ElementsAre("keyboardShow", "keyboardHeightChanged"));
+  EXPECT_EQ(hundredths(calls()[0].time), 30);
+  EXPECT_EQ(calls()[1].pixels, 1008u);
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+  EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
+}
+
+TEST_F(UpdateLoopTest, ShowAndHideStayCurrentUntilTheNextDrainTextEditsDoNot) {
+  bridge().enableUpdates();
+  bridge().updateTextEdit(u"typed", 5, 5);
+  seconds(0);
+  EXPECT_EQ(bridge().currentEvent(), nullptr);
+
+  bridge().showKeyboard(u"", 0, 0, u"{}");
+  seconds(0.1);  // the step at 0.1 drains the show
+  ASSERT_NE(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardShow));
+  seconds(0.2);  // the keyboard is up at 0.35: the steps at 0.2 and 0.3 wait and drain nothing
+  EXPECT_NE(bridge().currentEvent(), nullptr);
+  seconds(0.1);  // the step at 0.4 reports the keyboard and drains again
+  EXPECT_EQ(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+}
+
+TEST_F(UpdateLoopTest, AnEventOfUnknownTypeIsSkippedAndStaysCurrent) {
+  struct Foreign : ZELIUnityEvent {
+    int32_t getType() const override { return 7; }
+  };
+  auto foreign = std::make_shared<Foreign>();
+  bridge().unityEventQueue()->enqueue(foreign);
+  bridge().enableUpdates();
+  bridge().disableUpdates();
+  seconds(0);
+  EXPECT_EQ(bridge().currentEvent(), foreign);
+  EXPECT_EQ(MainLoop::main().pendingCount(), 1u) << "a current event keeps the loop going";
+  seconds(0.1);
+  EXPECT_EQ(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
+  EXPECT_THAT(callNames(), IsEmpty());
+}
+
+struct PendingCase {
+  const char* name;
+  KeyboardState state;
+  const char* waitingOperation;  // sent on every waiting step
+  const char* engineCallback;    // sent once the wait is over
+  KeyboardState after;
+};
+
+class PendingLimitTest : public UpdateLoopTest,
+                         public ::testing::WithParamInterface<PendingCase> {};
+
+TEST_P(PendingLimitTest, ExactlyOneAndAHalfSecondsStillCountsAsWaiting) {
+  const PendingCase& c = GetParam();
+  if (c.state == KeyboardState::PendingShow) {
+    attachHardwareKeyboard();  // the keyboard never comes up
+  } else {
+    bridge().setCurrentKeyboardHeight(336);  // a keyboard that never goes
+    bridge().setKeyboardVisible(true);
+  }
+  auto view = std::make_shared<RecordingView>(bridge().singleLineView());
+  bridge().setCurrentView(view);
+  bridge().setKeyboardState(c.state);
+  bridge().setPendingStartTime(uptime());
+  bridge().enableUpdates();
+
+  seconds(3);
+  EXPECT_EQ(view->times(c.waitingOperation), stepsFromTo(0, 150));
+  auto done = callsNamed(c.engineCallback);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(hundredths(done[0].time), 160);
+  EXPECT_EQ(bridge().keyboardState(), c.after);
+  if (c.after == KeyboardState::Hidden) {
+    EXPECT_NEAR(bridge().visibleStartTime() - bridge().pendingStartTime(), 1.6, 1e-6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PendingLimitTest,
+    ::testing::Values(PendingCase{"ShowNeverComes", KeyboardState::PendingShow, "requestFocus",
+                                  "keyboardShow", KeyboardState::Shown},
+                      PendingCase{"HideNeverGoes", KeyboardState::PendingHide, "loseFocus",
+                                  "keyboardHide", KeyboardState::Hidden}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateLoopTest, SwitchingViewWaitsForTheOldKeyboardWithoutATimeLimit) {
+  auto view = std::make_shared<RecordingView>(bridge().multilineView());
+  bridge().setCurrentView(view);
+  bridge().setKeyboardState(KeyboardState::SwitchingView);
+  bridge().setCurrentKeyboardHeight(336);  // the previous view's keyboard is still up
+  bridge().setKeyboardVisible(true);
+  bridge().setPendingStartTime(uptime());
+  bridge().updateTextEdit(u"waiting", 7, 7);
+  bridge().enableUpdates();
+
+  seconds(10);
+  EXPECT_THAT(view->names(), IsEmpty()) << "no focus while the old keyboard is up";
+  EXPECT_EQ(bridge().unityEventQueue()->getCount(), 1u) << "nothing drained";
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
+  EXPECT_THAT(callNames(), IsEmpty());
+
+  bridge().setCurrentKeyboardHeight(0);  // it has gone
+  seconds(0.1);
+  EXPECT_THAT(view->names(), ElementsAre("requestFocus", "refreshInputViews"));
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
+  EXPECT_EQ(bridge().unityEventQueue()->getCount(), 1u) << "the step ends after focusing";
+}
+
+TEST_F(UpdateLoopTest, AShowThatChangesTheViewWaitsUntilTheKeyboardHasGone) {
+  bridge().enableUpdates();
+  bridge().showKeyboard(u"", 0, 0, u"{}");
+  seconds(0.35);
+  ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+
+  bridge().showKeyboard(u"two\nlines", 9, 9, u"{\"lineType\": 1}");
+  seconds(0.1);  // the step at 0.4 switches; the single-line view lets go
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
+  EXPECT_EQ(bridge().currentView(), bridge().multilineView());
+  EXPECT_FALSE(bridge().multilineView()->isFirstResponder());
+
+  seconds(0.2);  // 0.5 and 0.6: still waiting for the keyboard to go (gone at 0.65)
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
+  seconds(0.1);  // 0.7: gone, the new view is focused
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
+  EXPECT_TRUE(bridge().multilineView()->isFirstResponder());
+  seconds(1);
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+  EXPECT_EQ(callsNamed("keyboardShow").size(), 2u);
+  EXPECT_EQ(bridge().multilineView()->text(), u"two\nlines");
+}
+
+// The engine's callbacks post a request of their own; it is drained by the same step.
+void showThenHide() {
+  engine().record(callbacks::named("keyboardShow"));
+  ZELNativeKeyboard::getInstance()->hideKeyboard();
+}
+void hideThenShow() {
+  engine().record(callbacks::named("keyboardHide"));
+  ZELNativeKeyboard::getInstance()->showKeyboard(u"again", 5, 5, u"{}");
+}
+
+TEST_F(UpdateLoopTest, ARequestPostedFromInsideACallbackIsDrainedInTheSameStep) {
+  attachHardwareKeyboard();  // no keyboard comes or goes by itself
+  bridge().setUnityCallback(
+      std::make_shared<ZELUnityCallback>(callbacks::textEditUpdate, showThenHide, hideThenShow,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  bridge().enableUpdates();
+
+  bridge().setKeyboardState(KeyboardState::PendingShow);
+  bridge().setPendingStartTime(uptime() - 10);  // the wait is over
+  seconds(0);
+  EXPECT_THAT(callNames(), ElementsAre("keyboardShow"));
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingHide);
+  ASSERT_NE(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
+
+  seconds(0.1);  // no keyboard to wait for: the hide completes
+  EXPECT_THAT(callNames(), ElementsAre("keyboardShow", "keyboardHide"));
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
+  ASSERT_NE(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardShow));
+  EXPECT_EQ(bridge().unityEventQueue()->getCount(), 0u);
+}
+
+TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) {
+  std::weak_ptr<ZELNativeKeyboard> first = ZELNativeKeyboard::getInstance();
+  auto oldSingleLine = bridge().singleLineView();
+  auto oldMultiline = bridge().multilineView();
+  bridge().enableUpdates();
+  seconds(0.25);  // steps at 0, 0.1, 0.2
+
+  initializeRecordingBridge();
+  EXPECT_TRUE(first.expired()) << "the previous controller is released";
+  EXPECT_FALSE(bridge().updatesEnabled());
+
+  // The step already scheduled goes on, acting on the new controller.
+  auto probe = probeSteps();
+  seconds(0.2);
+  EXPECT_THAT(probe->times("requestFocus"), ElementsAre(30, 40));
+
+  // Its own enableUpdates starts a second chain beside the first.
+  bridge().enableUpdates();
+  seconds(0.19);
+  EXPECT_THAT(probe->times("requestFocus"), ElementsAre(30, 40, 45, 50, 55, 60));
+  EXPECT_EQ(MainLoop::main().pendingCount(), 2u);
+
+  // The old views stay in the window and call nothing.
+  const auto& subviews = UIApplication::sharedApplication().keyWindow()->subviews();
+  EXPECT_EQ(subviews.size(), 4u);
+  EXPECT_EQ(oldSingleLine->superview(), oldMultiline->superview());
+  ASSERT_NE(oldSingleLine->superview(), nullptr);
+  clearCalls();
+  oldSingleLine->insertText(u"x");
+  oldSingleLine->deleteBackward();
+  oldMultiline->insertText(u"y");
+  oldMultiline->deleteBackward();
+  EXPECT_THAT(callNames(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace zel::testing
