@@ -8,6 +8,8 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/utf.h"
 #include "platform/security/shared_web_credentials.h"
+#include "platform/uikit/keyboard.h"
+#include "platform/uikit/text_input.h"
 #include "sim/world.h"
 
 namespace zel::sim {
@@ -26,9 +28,26 @@ void callback(const char* name, const std::string& fields = {}) {
   active->write("\"callback\":\"" + std::string(name) + "\"" + fields);
 }
 
+// Whether the text being reported comes from secure (password) entry.
+bool secureEntry() {
+  if (auto controller = ZELNativeKeyboard::getInstance()) {
+    if (auto view = controller->currentView(); view && view->textInput().isSecureTextEntry()) {
+      return true;
+    }
+  }
+  UITextInputView* focused = SystemKeyboard::shared().focusedInput();
+  return focused != nullptr && focused->isSecureTextEntry();
+}
+
 void onTextEditUpdate(const char* text, int32_t start, int32_t end) {
   std::string copy = text != nullptr ? text : "";
   ZELNativeKeyboard_freeString(const_cast<char*>(text));
+  // A password is never printed: one bullet per UTF-16 unit keeps the selection readable.
+  if (secureEntry()) {
+    const size_t units = utf8ToUtf16Lossy(copy).size();
+    copy.clear();
+    for (size_t i = 0; i < units; ++i) copy += "\u2022";
+  }
   callback("onTextEditUpdate", ",\"text\":" + quote(copy) +
                                    ",\"selectionStart\":" + std::to_string(start) +
                                    ",\"selectionEnd\":" + std::to_string(end));

@@ -1,7 +1,8 @@
 #pragma once
 // The recording engine: nine callbacks that write one trace line each, plus the log lines,
 // the credential writes and (when asked) the controller's state changes, interleaved in the
-// order they happen. A password is never written, only its length.
+// order they happen. A password is never written: credential writes give its length, and a
+// text reported from secure entry prints as one bullet (U+2022) per UTF-16 unit.
 //
 // Trace lines are JSON Lines, each starting with "at": seconds since the world's time 0 with
 // exactly three decimals.

@@ -1,0 +1,39 @@
+# Tests that play each example scenario, and run each example validation, with zelkb and compare
+# the output with its golden file under examples/golden/.
+
+set(_zel_examples ${PROJECT_SOURCE_DIR}/examples)
+set(_zel_compare ${PROJECT_SOURCE_DIR}/cmake/compare_output.cmake)
+
+foreach(_name login numeric_limit chat hex_colour hardware_keyboard dismissed)
+  add_test(NAME example.${_name}
+    COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
+      "-DARGS=play;${_zel_examples}/${_name}.jsonl"
+      -DGOLDEN=${_zel_examples}/golden/${_name}.trace.jsonl
+      -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.${_name}.out
+      -P ${_zel_compare})
+endforeach()
+
+add_test(NAME example.validate
+  COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
+    "-DARGS=validate;${_zel_examples}/validate.jsonl"
+    -DGOLDEN=${_zel_examples}/golden/validate.out.jsonl
+    -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.validate.out
+    -P ${_zel_compare})
+add_test(NAME example.validate_config
+  COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
+    "-DARGS=validate;${_zel_examples}/hex_colour.txt;--config;${_zel_examples}/hex_colour.json"
+    -DGOLDEN=${_zel_examples}/golden/hex_colour.validate.txt
+    -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.validate_config.out
+    -P ${_zel_compare})
+
+# The C# client of the C ABI, built with Mono's compiler and run against libzelkeyboard and
+# libzelsim. Mono cannot load libraries built with a sanitizer, so those builds skip it.
+find_program(ZEL_MCS mcs)
+find_program(ZEL_MONO mono)
+add_test(NAME example.csharp
+  COMMAND ${CMAKE_COMMAND} -DMCS=${ZEL_MCS} -DMONO=${ZEL_MONO} -DSANITIZE=${ZEL_SANITIZE}
+    -DSOURCE=${_zel_examples}/csharp/KeyboardClient.cs
+    -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/KeyboardClient.exe
+    -DLIBDIRS=$<TARGET_FILE_DIR:zelkeyboard>:$<TARGET_FILE_DIR:zelsim>
+    -P ${PROJECT_SOURCE_DIR}/cmake/run_csharp_client.cmake)
+set_tests_properties(example.csharp PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")

@@ -1,0 +1,21 @@
+# cmake -DMCS=… -DMONO=… -DSANITIZE=… -DSOURCE=… -DOUTPUT=… -DLIBDIRS=a:b -P run_csharp_client.cmake
+# Builds the C# client with Mono's compiler and runs it; it exits non-zero on a failed check.
+if(NOT MCS OR NOT MONO)
+  message("SKIPPED: the C# client needs Mono's mcs and mono (scripts/setup installs them)")
+  return()
+endif()
+if(SANITIZE)
+  message("SKIPPED: mono cannot load libraries built with -fsanitize=${SANITIZE}")
+  return()
+endif()
+execute_process(COMMAND ${MCS} -nologo -warnaserror -out:${OUTPUT} ${SOURCE}
+  RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "mcs failed:\n${_out}${_err}")
+endif()
+set(ENV{LD_LIBRARY_PATH} "${LIBDIRS}:$ENV{LD_LIBRARY_PATH}")
+execute_process(COMMAND ${MONO} ${OUTPUT} RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+message("${_out}${_err}")
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "the C# client failed (exit ${_rc})")
+endif()
