@@ -19,17 +19,44 @@ bool isAsciiAlphanumeric(char16_t c) {
 }
 bool isSpaceOrApostrophe(int32_t unit) { return unit == u' ' || unit == u'\''; }
 
+// The letter classes of the ASCII units, read once from the platform's sets: the cased letters
+// (those whose case conversions differ) are all ASCII, so the judgement needs no set lookup.
+class AsciiLetterClasses {
+ public:
+  static const AsciiLetterClasses& shared() {
+    static const AsciiLetterClasses classes;
+    return classes;
+  }
+  bool letter(char16_t c) const { return has(c, kLetter, NSCharacterSet::letterCharacterSet()); }
+  bool lower(char16_t c) const {
+    return has(c, kLower, NSCharacterSet::lowercaseLetterCharacterSet());
+  }
+  bool upper(char16_t c) const {
+    return has(c, kUpper, NSCharacterSet::uppercaseLetterCharacterSet());
+  }
+
+ private:
+  static constexpr uint8_t kLetter = 1, kLower = 2, kUpper = 4;
+  AsciiLetterClasses() {
+    for (char16_t c = 0; c < 128; ++c) {
+      classes_[c] = static_cast<uint8_t>(
+          (NSCharacterSet::letterCharacterSet().characterIsMember(c) ? kLetter : 0) |
+          (NSCharacterSet::lowercaseLetterCharacterSet().characterIsMember(c) ? kLower : 0) |
+          (NSCharacterSet::uppercaseLetterCharacterSet().characterIsMember(c) ? kUpper : 0));
+    }
+  }
+  bool has(char16_t c, uint8_t mask, const NSCharacterSet& set) const {
+    return c < 128 ? (classes_[c] & mask) != 0 : set.characterIsMember(c);
+  }
+  uint8_t classes_[128] = {};
+};
+
 // A letter whose case conversions differ (so, in the POSIX locale, an ASCII letter).
 bool isCasedLetter(char16_t c) {
-  return ZELUtil::toUpper(c) != ZELUtil::toLower(c) &&
-         NSCharacterSet::letterCharacterSet().characterIsMember(c);
+  return ZELUtil::toUpper(c) != ZELUtil::toLower(c) && AsciiLetterClasses::shared().letter(c);
 }
-bool isLowercase(char16_t c) {
-  return NSCharacterSet::lowercaseLetterCharacterSet().characterIsMember(c);
-}
-bool isUppercase(char16_t c) {
-  return NSCharacterSet::uppercaseLetterCharacterSet().characterIsMember(c);
-}
+bool isLowercase(char16_t c) { return AsciiLetterClasses::shared().lower(c); }
+bool isUppercase(char16_t c) { return AsciiLetterClasses::shared().upper(c); }
 
 // The unit at index, or -1 outside text[0, textLength).
 int32_t unitAt(const char16_t* text, int32_t textLength, int32_t index) {
