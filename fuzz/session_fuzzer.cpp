@@ -1,0 +1,409 @@
+// A byte string decoded into a session: engine calls through the C ABI (arbitrary bytes as
+// strings, arbitrary selections, some callbacks null), user actions, device changes and time
+// steps on the virtual clock. After every step and every task the main loop runs:
+// - the controller's state is one of the five KeyboardState values;
+// - the event queue's count agrees with its chain;
+// and every text that reaches the engine is well-formed UTF-8 with its selection inside it.
+// A call through a null callback would crash the process, which libFuzzer reports.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "bridge/native_keyboard.h"
+#include "bridge/zelkeyboard.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/utf.h"
+#include "platform/uikit/device.h"
+#include "sim/world.h"
+
+namespace {
+
+void require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "session invariant broken: %s\n", what);
+  std::abort();
+}
+
+// ZEL_SESSION_TRACE=1 prints each decoded step, to turn a finding into a readable reproducer.
+const bool kTrace = std::getenv("ZEL_SESSION_TRACE") != nullptr;
+
+std::string quoted(const std::u16string& text) { return zel::utf16ToUtf8Lossy(text); }
+
+#define TRACE(...)                                 \
+  do {                                             \
+    if (kTrace) std::fprintf(stderr, __VA_ARGS__); \
+  } while (0)
+
+// --- The engine: checks what it receives ----------------------------------------------------
+
+void onTextEditUpdate(const char* text, int32_t start, int32_t end) {
+  require(text != nullptr, "a null text reached the engine");
+  const std::optional<std::u16string> units = zel::utf8ToUtf16(text);
+  require(units.has_value(), "a text that is not well-formed UTF-8 reached the engine");
+  const auto length = static_cast<int64_t>(units->size());
+  if (!(0 <= start && start <= end && end <= length))
+    std::fprintf(stderr, "onTextEditUpdate(\"%s\", %d, %d)\n", text, start, end);
+  require(0 <= start && start <= length, "selection start outside the text");
+  require(0 <= end && end <= length, "selection end outside the text");
+  require(start <= end, "selection reversed");
+  ZELNativeKeyboard_freeString(const_cast<char*>(text));
+}
+void onKeyboardShow() {}
+void onKeyboardHide() {}
+void onKeyboardDone() {}
+void onKeyboardNext() {}
+void onKeyboardCancel() {}
+void onSpecialKeyPressed(int32_t keyCode) { require(keyCode == 1, "a key code other than delete"); }
+void onKeyboardHeightChanged(uint64_t) {}
+void onHardwareKeyboardChanged(bool) {}
+
+// --- Reading the input ------------------------------------------------------------------------
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool done() const { return at_ >= size_; }
+  uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+  int32_t int32() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | byte();
+    return static_cast<int32_t>(v);
+  }
+  std::string bytes(size_t n) {
+    n = std::min(n, size_ - std::min(at_, size_));
+    std::string s(reinterpret_cast<const char*>(data_ + at_), n);
+    at_ += n;
+    return s;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// An engine string: up to 63 arbitrary bytes (cut at a NUL by the C ABI), a null pointer, or a
+// longer run of one byte.
+struct EngineString {
+  std::string bytes;
+  bool null = false;
+  const char* get() const { return null ? nullptr : bytes.c_str(); }
+  std::string show() const {
+    if (null) return "null";
+    std::string out = "\"";
+    for (unsigned char c : std::string(bytes.c_str())) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += c >= 0x20 && c < 0x7F && c != '"' && c != '\\' ? std::string(1, char(c)) : hex;
+    }
+    return out + "\"";
+  }
+};
+
+EngineString engineString(Reader& in) {
+  const uint8_t head = in.byte();
+  EngineString s;
+  if (head == 0xFF) {
+    s.null = true;
+  } else if (head >= 0xC0) {
+    s.bytes.assign(size_t(head - 0xC0) * 64, char(in.byte()));
+  } else {
+    s.bytes = in.bytes(head & 0x3F);
+  }
+  return s;
+}
+
+// A user's text: UTF-8 read with U+FFFD for what is ill-formed, or (high bit of the length set)
+// raw UTF-16 units, unpaired surrogates included. No keyboard types U+0000, and a text holding
+// one reaches the engine cut there (its selection still counting the whole text), so U+0000
+// becomes U+FFFD.
+std::u16string rawUserText(Reader& in) {
+  const uint8_t head = in.byte();
+  const std::string raw = in.bytes(head & 0x3F);
+  if (!(head & 0x80)) return zel::utf8ToUtf16Lossy(raw);
+  std::u16string units;
+  for (size_t i = 0; i + 1 < raw.size(); i += 2)
+    units.push_back(char16_t(uint8_t(raw[i]) | (uint8_t(raw[i + 1]) << 8)));
+  return units;
+}
+
+std::u16string userText(Reader& in) {
+  std::u16string text = rawUserText(in);
+  std::replace(text.begin(), text.end(), u'\0', u'\uFFFD');
+  return text;
+}
+
+// A selection position: mostly small, sometimes at the limits of the type.
+int32_t position(Reader& in) {
+  const uint8_t b = in.byte();
+  switch (b) {
+    case 0xFF:
+      return std::numeric_limits<int32_t>::min();
+    case 0xFE:
+      return std::numeric_limits<int32_t>::max();
+    case 0xFD:
+      return in.int32();
+    default:
+      return int32_t(b % 40) - 4;
+  }
+}
+
+const char* const kConfigurations[] = {
+    "{}",
+    R"({"lineType":2})",
+    R"({"lineType":1,"returnKeyType":2,"hasNext":true})",
+    R"({"autofillType":1})",
+    R"({"autofillType":2,"secure":true})",
+    R"({"autofillType":3})",
+    R"({"autofillType":-1})",
+    R"({"characterValidation":1,"characterLimit":4})",
+    R"({"characterValidation":2,"keyboardType":2})",
+    R"({"characterValidation":4,"autocapitalizationType":2})",
+    R"({"characterValidation":5,"keyboardType":6})",
+    R"({"characterValidation":6})",
+    R"({"characterValidation":7,"emojisAllowed":true})",
+    R"({"characterValidation":9,"characterLimit":-2147483648})",
+    R"({"characterValidation":99})",
+    R"({"characterValidation":8,"characterValidatorJSON":"{\"rules\":[{\"conditions\":[{\"conditionOperator\":5,\"conditionIntValue1\":48,\"conditionIntValue2\":57}],\"action\":0}],\"otherCharacterAction\":1}"})",
+    R"({"characterValidation":8,"characterValidatorJSON":"{\"otherCharacterAction\":4,\"otherCharacterActionIntValue\":0}"})",
+    R"({"characterValidation":8,"characterValidatorJSON":"{\"otherCharacterAction\":4,\"otherCharacterActionIntValue\":55357}"})",
+    R"({"characterValidation":8,"characterValidatorJSON":"{\"otherCharacterAction\":4,\"otherCharacterActionIntValue\":10}","lineType":2})",
+    R"({"characterLimit":1,"emojisAllowed":false,"autocorrection":true})",
+};
+
+// A configuration text: one of the table, or arbitrary bytes.
+EngineString configuration(Reader& in) {
+  const uint8_t pick = in.byte();
+  if (pick < 0xC0) return {kConfigurations[pick % std::size(kConfigurations)], false};
+  return engineString(in);
+}
+
+void initialize(uint16_t nullMask) {
+  TRACE("initialize, null callbacks 0x%03x\n", unsigned(nullMask));
+  auto pick = [nullMask](int bit, auto callback) {
+    return (nullMask >> bit) & 1 ? nullptr : callback;
+  };
+  ZELNativeKeyboard_initialize(pick(0, &onTextEditUpdate), pick(1, &onKeyboardShow),
+                               pick(2, &onKeyboardHide), pick(3, &onKeyboardDone),
+                               pick(4, &onKeyboardNext), pick(5, &onKeyboardCancel),
+                               pick(6, &onSpecialKeyPressed), pick(7, &onKeyboardHeightChanged),
+                               pick(8, &onHardwareKeyboardChanged));
+}
+
+void checkInvariants() {
+  std::shared_ptr<zel::ZELNativeKeyboard> keyboard = zel::ZELNativeKeyboard::getInstance();
+  if (!keyboard) return;
+  const int32_t state = keyboard->state();
+  require(state >= int32_t(zel::KeyboardState::Hidden) &&
+              state <= int32_t(zel::KeyboardState::SwitchingView),
+          "state outside KeyboardState");
+  require(keyboard->unityEventQueue() != nullptr, "no event queue");
+  require(keyboard->unityEventQueue()->checkInvariants(), "queue count disagrees with its chain");
+}
+
+void deviceChange(Reader& in) {
+  zel::DeviceSettings settings = zel::HeadlessDevice::shared().settings();
+  const uint8_t what = in.byte();
+  const uint8_t value = in.byte();
+  TRACE("device setting %d := %d\n", what % 10, value);
+  switch (what % 10) {
+    case 0:
+      settings.scale = 1 + value % 3;
+      break;
+    case 1:
+      settings.nativeScale = 1 + value % 3;
+      break;
+    case 2:
+      settings.idiom = int64_t(value % 4) - 1;
+      break;
+    case 3:
+      settings.keyboardHeight = value * 3;
+      break;
+    case 4:
+      settings.accessoryHeight = value % 3 == 0 ? 0 : value;
+      break;
+    case 5:
+      settings.animationSeconds = (value % 8) * 0.1;
+      break;
+    case 6:
+      settings.keyWindow = value & 1;
+      break;
+    case 7:
+      settings.hardwareKeyboardLookup = zel::HardwareKeyboardLookup(value % 5);
+      break;
+    case 8:
+      settings.systemVersion = value & 1 ? "17.0" : "12.4";
+      break;
+    default:
+      settings.windowWidth = 200 + value * 4;
+      settings.windowHeight = 400 + value * 4;
+      break;
+  }
+  zel::HeadlessDevice::shared().apply(settings);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  zel::LogCapture log;  // keeps the bridge's log lines out of the fuzzer's output
+  zel::sim::World& world = zel::sim::World::shared();
+  world.reset();
+  Reader in(data, size);
+  initialize(uint16_t(in.byte() | (in.byte() << 8)) & 0x1FF);
+  checkInvariants();
+
+  int steps = 0;
+  while (!in.done() && steps++ < 200) {
+    const uint8_t op = in.byte();
+    switch (op % 28) {
+      case 0:
+        initialize(uint16_t(in.byte() | (in.byte() << 8)) & 0x1FF);
+        break;
+      case 1:
+        TRACE("enableUpdates\n");
+        ZELNativeKeyboard_enableUpdates();
+        break;
+      case 2:
+        TRACE("disableUpdates\n");
+        ZELNativeKeyboard_disableUpdates();
+        break;
+      case 3:
+      case 4: {
+        const EngineString text = engineString(in);
+        const int32_t start = position(in), end = position(in);
+        const EngineString json = configuration(in);
+        TRACE("showKeyboard(%s, %d, %d, %s)\n", text.show().c_str(), start, end,
+              json.show().c_str());
+        ZELNativeKeyboard_showKeyboard(text.get(), start, end, json.get());
+        break;
+      }
+      case 5:
+        TRACE("hideKeyboard\n");
+        ZELNativeKeyboard_hideKeyboard();
+        break;
+      case 6:
+        TRACE("restoreKeyboard\n");
+        ZELNativeKeyboard_restoreKeyboard();
+        break;
+      case 7:
+      case 8: {
+        const EngineString text = engineString(in);
+        const int32_t start = position(in), end = position(in);
+        TRACE("updateTextEdit(%s, %d, %d)\n", text.show().c_str(), start, end);
+        ZELNativeKeyboard_updateTextEdit(text.get(), start, end);
+        break;
+      }
+      case 9:
+        TRACE("requestTextEditUpdate\n");
+        ZELNativeKeyboard_requestTextEditUpdate();
+        break;
+      case 10:
+        TRACE("enableHardwareKeyboardUpdates\n");
+        ZELNativeKeyboard_enableHardwareKeyboardUpdates();
+        break;
+      case 11:
+        TRACE("disableHardwareKeyboardUpdates\n");
+        ZELNativeKeyboard_disableHardwareKeyboardUpdates();
+        break;
+      case 12: {
+        const EngineString domain = engineString(in);
+        TRACE("saveCredentials(%s)\n", domain.show().c_str());
+        ZELNativeKeyboard_saveCredentials(domain.get());
+        break;
+      }
+      case 13: {
+        // An engine request from a thread of the engine's own, joined before the next step.
+        const EngineString text = engineString(in);
+        const int32_t start = position(in), end = position(in);
+        const bool show = in.byte() & 1;
+        TRACE("on an engine thread: %s(%s, %d, %d)\n", show ? "showKeyboard" : "updateTextEdit",
+              text.show().c_str(), start, end);
+        std::thread([&] {
+          if (show)
+            ZELNativeKeyboard_showKeyboard(text.get(), start, end, "{}");
+          else
+            ZELNativeKeyboard_updateTextEdit(text.get(), start, end);
+        }).join();
+        break;
+      }
+      case 14:
+      case 15: {
+        const std::u16string text = userText(in);
+        TRACE("type %s\n", quoted(text).c_str());
+        world.type(text);
+        break;
+      }
+      case 16: {
+        const std::u16string text = userText(in);
+        TRACE("paste %s\n", quoted(text).c_str());
+        world.paste(text);
+        break;
+      }
+      case 17:
+        TRACE("return\n");
+        world.pressReturn();
+        break;
+      case 18: {
+        const int count = in.byte() % 8;
+        TRACE("delete %d\n", count);
+        world.deleteBackward(count);
+        break;
+      }
+      case 19: {
+        const int32_t start = position(in), end = position(in);
+        TRACE("select %d %d\n", start, end);
+        world.select(start, end);
+        break;
+      }
+      case 20:
+        TRACE("dismissKeyboard\n");
+        world.dismissKeyboard();
+        break;
+      case 21: {
+        const std::u16string text = userText(in);
+        TRACE("autofill %s\n", quoted(text).c_str());
+        world.autofill(text);
+        break;
+      }
+      case 22: {
+        const bool attached = in.byte() & 1;
+        TRACE("hardware keyboard %s\n", attached ? "attached" : "detached");
+        world.setHardwareKeyboardAttached(attached);
+        break;
+      }
+      case 23:
+        deviceChange(in);
+        break;
+      case 24: {
+        const bool fail = in.byte() & 1;
+        TRACE("credential store %s\n", fail ? "fails" : "works");
+        world.setCredentialFailure(fail ? std::optional<std::string>("disk full") : std::nullopt);
+        break;
+      }
+      default: {
+        // Time: from a single turn of the loop to a few seconds, past every time limit.
+        const uint8_t b = in.byte();
+        const int64_t step = b < 0x80 ? int64_t(b) * 10'000'000 : int64_t(b - 0x80) * 50'000'000;
+        TRACE("wait %.2f s\n", double(step) / double(zel::NSEC_PER_SEC));
+        world.runUntil(world.elapsed() + step, checkInvariants);
+        break;
+      }
+    }
+    checkInvariants();
+  }
+  // Let every pending step, delayed action and animation finish.
+  world.runUntil(world.elapsed() + 5 * zel::NSEC_PER_SEC, checkInvariants);
+  checkInvariants();
+  return 0;
+}
