@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -337,6 +338,8 @@ struct PendingCase {
   const char* engineCallback;    // sent once the wait is over
   KeyboardState after;
 };
+
+void PrintTo(const PendingCase& c, std::ostream* os) { *os << c.name; }
 
 class PendingLimitTest : public UpdateLoopTest,
                          public ::testing::WithParamInterface<PendingCase> {};
