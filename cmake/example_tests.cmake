@@ -26,6 +26,27 @@ add_test(NAME example.validate_config
     -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.validate_config.out
     -P ${_zel_compare})
 
+# The command line: help, and clear errors for bad usage, unreadable files and malformed lines.
+function(_zel_cli name rc)
+  add_test(NAME zelkb.${name} COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
+    -DEXPECT_RC=${rc} ${ARGN} -P ${_zel_compare})
+endfunction()
+_zel_cli(help 0 -DARGS=--help "-DOUTPUT_MATCH=usage: zelkb <command>")
+_zel_cli(play_help 0 "-DARGS=play|--help" "-DOUTPUT_MATCH=usage: zelkb play .*--trace-state")
+_zel_cli(validate_help 0 "-DARGS=validate|-h" "-DOUTPUT_MATCH=usage: zelkb validate .*--config")
+_zel_cli(no_command 2 -DARGS= "-DERROR_MATCH=usage: zelkb")
+_zel_cli(unknown_command 2 -DARGS=replay "-DERROR_MATCH=unknown command 'replay'")
+_zel_cli(unknown_option 2 "-DARGS=play|--fast" "-DERROR_MATCH=unknown option '--fast'")
+_zel_cli(bad_tail 2 "-DARGS=play|--tail|-1" "-DERROR_MATCH=--tail must be a number")
+_zel_cli(missing_config 2 "-DARGS=validate|--config" "-DERROR_MATCH=--config needs a file")
+_zel_cli(unreadable_scenario 1 "-DARGS=play|${_zel_examples}/absent.jsonl"
+  "-DERROR_MATCH=cannot read .*absent.jsonl: No such file")
+_zel_cli(directory_scenario 1 "-DARGS=play|${_zel_examples}" "-DERROR_MATCH=it is a directory")
+_zel_cli(unreadable_config 1 "-DARGS=validate|--config|${_zel_examples}/absent.json"
+  "-DERROR_MATCH=cannot read .*absent.json")
+_zel_cli(malformed_line 2 "-DARGS=play|${PROJECT_SOURCE_DIR}/tests/sim/data/malformed.jsonl"
+  "-DOUTPUT_MATCH=onKeyboardShow" "-DERROR_MATCH=malformed.jsonl: line 5: unknown .do.: .fly.")
+
 # The C# client of the C ABI, built with Mono's compiler and run against libzelkeyboard and
 # libzelsim. Mono cannot load libraries built with a sanitizer, so those builds skip it.
 find_program(ZEL_MCS mcs)

@@ -1,0 +1,256 @@
+#include "sim/player.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/recording_engine.h"
+
+namespace zel::sim {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Played {
+  int status;
+  std::string trace, err;
+};
+
+Played playText(const std::string& scenario, PlayOptions options = {}) {
+  std::istringstream in(scenario);
+  std::ostringstream trace, err;
+  int status = play(in, trace, err, options);
+  return {status, trace.str(), err.str()};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+const char* const kShowAndType = R"(
+{"do":"initialize"}
+{"do":"enableUpdates"}
+{"do":"showKeyboard","text":"ab","configuration":{"characterValidation":1}}
+{"at":1,"do":"type","text":"1x2"}
+{"at":1.5,"do":"hideKeyboard"}
+)";
+
+TEST(Player, ShowAtFourTenthsWithHeightThenTypedTextThenHide) {
+  Played p = playText(kShowAndType);
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.trace,
+            "{\"at\":0.400,\"callback\":\"onKeyboardShow\"}\n"
+            "{\"at\":0.400,\"callback\":\"onKeyboardHeightChanged\",\"pixels\":1008}\n"
+            // The engine's "ab" is validated with the first keystroke; the caret follows.
+            "{\"at\":1.000,\"callback\":\"onTextEditUpdate\",\"text\":\"1\","
+            "\"selectionStart\":1,\"selectionEnd\":1}\n"
+            "{\"at\":1.000,\"callback\":\"onTextEditUpdate\",\"text\":\"1\","
+            "\"selectionStart\":1,\"selectionEnd\":1}\n"
+            "{\"at\":1.000,\"callback\":\"onTextEditUpdate\",\"text\":\"12\","
+            "\"selectionStart\":2,\"selectionEnd\":2}\n"
+            "{\"at\":1.900,\"callback\":\"onKeyboardHide\"}\n"
+            "{\"at\":1.900,\"callback\":\"onKeyboardHeightChanged\",\"pixels\":0}\n");
+}
+
+TEST(Player, TracingStateAddsStateLinesAndChangesNothingElse) {
+  Played plain = playText(kShowAndType);
+  Played traced = playText(kShowAndType, {.tailSeconds = 5, .traceState = true});
+  ASSERT_EQ(traced.status, 0);
+  std::string withoutState;
+  std::vector<std::string> states;
+  for (const std::string& line : linesOf(traced.trace)) {
+    if (line.find("\"state\"") != std::string::npos) {
+      states.push_back(line);
+    } else {
+      withoutState += line + "\n";
+    }
+  }
+  EXPECT_EQ(withoutState, plain.trace);
+  EXPECT_EQ(states, (std::vector<std::string>{
+                        "{\"at\":0.000,\"state\":\"Hidden\"}",
+                        "{\"at\":0.100,\"state\":\"PendingShow\"}",
+                        "{\"at\":0.400,\"state\":\"Shown\"}",
+                        "{\"at\":1.600,\"state\":\"PendingHide\"}",
+                        "{\"at\":1.900,\"state\":\"Hidden\"}",
+                    }));
+  // The state is written before the callback it leads to.
+  EXPECT_THAT(traced.trace, HasSubstr("\"Shown\"}\n{\"at\":0.400,\"callback\":\"onKeyboardShow\""));
+}
+
+TEST(Player, TailBoundsTheRunAfterTheLastLine) {
+  const std::string scenario =
+      "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n{\"do\":\"showKeyboard\"}\n";
+  EXPECT_EQ(playText(scenario, {.tailSeconds = 0.35}).trace, "");
+  EXPECT_THAT(playText(scenario, {.tailSeconds = 0.4}).trace, HasSubstr("onKeyboardShow"));
+}
+
+TEST(Player, MalformedLinesStopWithTheLineNumberAfterTheTraceSoFar) {
+  struct Case {
+    std::string line, message;
+  };
+  const std::vector<Case> cases = {
+      {"not json", "line 5: not JSON"},
+      {"[1,2]", "line 5: a line must be a JSON object"},
+      {"{\"at\":3}", "line 5: missing \"do\""},
+      {"{\"do\":\"jump\"}", "line 5: unknown \"do\": \"jump\""},
+      {"{\"do\":\"type\",\"text\":5}", "line 5: \"text\" must be a string"},
+      {"{\"do\":\"delete\",\"count\":1.5}", "line 5: \"count\" must be an integer"},
+      {"{\"do\":\"showKeyboard\",\"selectionStart\":4294967296}",
+       "line 5: \"selectionStart\" must be a 32-bit integer"},
+      {"{\"do\":\"showKeyboard\",\"configuration\":[1]}",
+       "line 5: \"configuration\" must be an object or a string"},
+      {"{\"do\":\"wait\",\"at\":0.5}", "line 5: \"at\" goes back in time"},
+      {"{\"do\":\"wait\",\"at\":\"soon\"}", "line 5: \"at\" must be a number of seconds"},
+      {"{\"do\":\"type\",\"txt\":\"a\"}", "line 5: unknown field \"txt\""},
+      {"{\"do\":\"type\",\"thread\":\"engine\"}", "line 5: unknown field \"thread\""},
+      {"{\"do\":\"hideKeyboard\",\"thread\":\"ui\"}",
+       "line 5: \"thread\" must be \"main\" or \"engine\""},
+      {"{\"do\":\"initialize\",\"thread\":\"engine\"}",
+       "line 5: \"initialize\" runs on the main thread"},
+      {"{\"do\":\"initialize\",\"nullCallbacks\":[\"onNothing\"]}",
+       "line 5: \"nullCallbacks\": unknown callback \"onNothing\""},
+      {"{\"do\":\"device\",\"hardwareKeyboardLookup\":\"maybe\"}",
+       "line 5: \"hardwareKeyboardLookup\" must be"},
+      {"{\"do\":\"device\",\"windowHeight\":-1}",
+       "line 5: \"windowHeight\" must be a number at or above 0"},
+      {"{\"do\":\"credentialStore\",\"fail\":false}", "line 5: \"fail\" must be a message or null"},
+  };
+  // Comment and blank lines count for the line number.
+  const std::string prefix =
+      "# login\n\n{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\",\"at\":1}\n";
+  const std::string shown = "{\"at\":0.400,\"callback\":\"onKeyboardShow\"}";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Played p = playText(prefix + c.line + "\n{\"do\":\"showKeyboard\"}\n");
+    EXPECT_EQ(p.status, 2);
+    EXPECT_THAT(p.err, HasSubstr(c.message));
+    EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << "one line of message";
+    EXPECT_THAT(p.trace, Not(HasSubstr(shown))) << "nothing after the bad line";
+  }
+  Played p = playText(
+      "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n{\"do\":\"showKeyboard\"}\n"
+      "{\"at\":1,\"do\":\"wait\"}\n{\"do\":\"jump\"}\n");
+  EXPECT_EQ(p.status, 2);
+  EXPECT_THAT(p.trace, HasSubstr(shown)) << "the trace so far is kept";
+}
+
+TEST(Player, NullCallbacksAreNeverCalledAndTheOthersStillAre) {
+  Played p = playText(R"(
+{"do":"initialize","nullCallbacks":["onKeyboardShow","onTextEditUpdate","onKeyboardDelete"]}
+{"do":"enableUpdates"}
+{"do":"showKeyboard"}
+{"at":1,"do":"type","text":"a"}
+{"at":1,"do":"delete"}
+)");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.trace, "{\"at\":0.400,\"callback\":\"onKeyboardHeightChanged\",\"pixels\":1008}\n");
+}
+
+TEST(Player, UserLinesWithoutFirstResponderDoNothing) {
+  Played p = playText(R"(
+{"do":"type","text":"abc"}
+{"do":"paste","text":"abc"}
+{"do":"return"}
+{"do":"delete","count":3}
+{"do":"select","start":0,"end":1}
+{"do":"dismissKeyboard"}
+{"do":"autofill","text":"abc"}
+{"do":"initialize"}
+{"do":"showKeyboard","text":"never shown"}
+{"do":"type","text":"abc"}
+)");
+  EXPECT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(p.trace, "");
+}
+
+TEST(Player, EngineStringsArriveLosslesslyOrWithReplacementCharacters) {
+  // An unpaired surrogate escape cannot travel in the engine's UTF-8: it arrives as U+FFFD.
+  Played p = playText(R"(
+{"do":"initialize"}
+{"do":"enableUpdates"}
+{"do":"showKeyboard","text":"x\ud800y","configuration":"{\"lineType\":2,\"emojisAllowed\":true}"}
+{"at":1,"do":"type","text":"日本👋🏽"}
+)");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_THAT(p.trace, HasSubstr("\"text\":\"x\xEF\xBF\xBDy日本👋🏽\",\"selectionStart\":9"));
+}
+
+TEST(Player, PasswordsNeverReachTheTrace) {
+  Played p = playText(R"(
+{"do":"initialize"}
+{"do":"enableUpdates"}
+{"do":"showKeyboard","configuration":{"autofillType":1}}
+{"at":1,"do":"type","text":"ada"}
+{"at":1.5,"do":"showKeyboard","configuration":{"autofillType":2,"secure":true}}
+{"at":3,"do":"type","text":"Hunter2"}
+{"at":3.5,"do":"autofill","text":"Sesame99"}
+{"at":4,"do":"saveCredentials","domain":"example.com"}
+{"at":5,"do":"credentialStore","fail":"no network"}
+{"at":5,"do":"saveCredentials","domain":"example.com"}
+)");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_THAT(p.trace, Not(HasSubstr("Hunter")));
+  EXPECT_THAT(p.trace, Not(HasSubstr("Sesame")));
+  EXPECT_THAT(p.trace, HasSubstr("\"text\":\"\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\","
+                                 "\"selectionStart\":8"));
+  EXPECT_THAT(p.trace, HasSubstr("{\"at\":4.100,\"credentialStored\":{\"domain\":\"example.com\","
+                                 "\"account\":\"ada\",\"passwordLength\":8}}\n"
+                                 "{\"at\":4.100,\"log\":\"Saved credentials successfully\"}\n"));
+  EXPECT_THAT(p.trace, HasSubstr("{\"at\":5.100,\"log\":\"Save credentials failed with error: "));
+  EXPECT_THAT(p.trace, HasSubstr("\"text\":\"ada\"")) << "only secure entry is masked";
+}
+
+TEST(Player, EngineThreadCallsReachTheBridge) {
+  Played p = playText(R"(
+{"do":"initialize"}
+{"do":"enableUpdates","thread":"engine"}
+{"do":"showKeyboard","thread":"engine","text":"ab"}
+{"at":1,"do":"updateTextEdit","thread":"engine","text":"abc","selectionStart":1}
+{"at":1.5,"do":"type","text":"Z"}
+)");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_THAT(p.trace, HasSubstr("{\"at\":0.400,\"callback\":\"onKeyboardShow\"}"));
+  // The engine's caret at 1 (end absent means the same as start): Z lands there.
+  EXPECT_THAT(p.trace, HasSubstr("\"text\":\"aZbc\",\"selectionStart\":2,\"selectionEnd\":2"));
+}
+
+TEST(Player, DeviceLinesChangeWhatTheBridgeMeasures) {
+  Played p = playText(R"(
+{"do":"device","nativeScale":2.88,"keyboardHeight":291}
+{"do":"initialize"}
+{"do":"enableUpdates"}
+{"do":"showKeyboard"}
+{"at":1,"do":"hideKeyboard"}
+{"at":2,"do":"device","accessoryHeight":44,"keyboardHeight":335.5,"nativeScale":3}
+{"at":2,"do":"showKeyboard"}
+{"at":3,"do":"device","keyWindow":false}
+{"at":3,"do":"attachHardwareKeyboard"}
+{"at":3,"do":"initialize"}
+)");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_THAT(p.trace, HasSubstr("{\"at\":0.400,\"callback\":\"onKeyboardHeightChanged\","
+                                 "\"pixels\":838}"));
+  // 335.5 + 44 points make a 379-point keyboard: 1137 pixels at native scale 3.
+  EXPECT_THAT(p.trace, HasSubstr("{\"at\":2.400,\"callback\":\"onKeyboardHeightChanged\","
+                                 "\"pixels\":1137}"));
+  EXPECT_THAT(p.trace, HasSubstr("{\"at\":3.000,\"callback\":\"onHardwareKeyboardChanged\","
+                                 "\"connected\":true}"));
+}
+
+TEST(TraceTime, PrintsMillisecondsRounded) {
+  EXPECT_EQ(formatSeconds(0), "0.000");
+  EXPECT_EQ(formatSeconds(400'000'000), "0.400");
+  EXPECT_EQ(formatSeconds(1'499'999), "0.001");
+  EXPECT_EQ(formatSeconds(1'999'999'999), "2.000");
+  EXPECT_EQ(formatSeconds(123'456'000'000), "123.456");
+}
+
+}  // namespace
+}  // namespace zel::sim
