@@ -3,10 +3,13 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/utf.h"
 
@@ -20,29 +23,322 @@ void fail(NSError* error, std::string description) {
   if (error) error->localizedDescription = std::move(description);
 }
 
-// The deepest nesting of arrays and objects, counted outside strings. Linear and without
-// recursion, so that any depth is measured before the parser sees it.
-bool nestsDeeperThan(std::string_view text, int limit) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
+// A strict reader of JSON text (RFC 8259) into nlohmann values. Iterative: nesting costs no
+// stack, and is refused beyond kMaxJSONDepth as soon as it gets there. Numbers beyond a double
+// become infinities (nlohmann's own parser refuses the whole text for them). Runs of plain string
+// characters are copied at once, so long texts read in one quick pass. The bytes are known to be
+// well-formed UTF-8.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  bool read(JSONValue& out, std::string& problem) {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+    bool ok = readDocument(out);
+    if (!ok) problem = problem_ + " at byte " + std::to_string(pos_);
+    return ok;
+  }
+
+ private:
+  struct Open {
+    JSONValue* container;
+    bool first;  // nothing read into it yet
+  };
+
+  bool fail(const char* what) {
+    problem_ = what;
+    return false;
+  }
+
+  void skipSpace() {
+    while (pos_ < text_.size()) {
+      char c = text_[pos_];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      ++pos_;
     }
   }
-  return false;
-}
+
+  bool consume(char c) {
+    skipSpace();
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  bool readDocument(JSONValue& root) {
+    std::vector<Open> open;
+    JSONValue* slot = &root;  // where the next value goes
+    for (;;) {
+      // A value into *slot.
+      skipSpace();
+      if (pos_ >= text_.size()) return fail("unexpected end of text");
+      char c = text_[pos_];
+      if (c == '[' || c == '{') {
+        if (open.size() >= static_cast<std::size_t>(kMaxJSONDepth)) {
+          return fail("arrays and objects nest deeper than the limit");
+        }
+        ++pos_;
+        *slot = c == '[' ? JSONValue::array() : JSONValue::object();
+        open.push_back({slot, true});
+      } else if (!readScalar(*slot)) {
+        return false;
+      }
+      // Close what is complete, then find the next slot.
+      for (;;) {
+        if (open.empty()) {
+          skipSpace();
+          return pos_ == text_.size() || fail("text after the end of the value");
+        }
+        Open& top = open.back();
+        bool isArray = top.container->is_array();
+        char close = isArray ? ']' : '}';
+        if (consume(close)) {
+          open.pop_back();
+          continue;
+        }
+        if (!top.first && !consume(','))
+          return fail(isArray ? "expected , or ]" : "expected , or }");
+        top.first = false;
+        if (isArray) {
+          auto& array = top.container->get_ref<JSONValue::array_t&>();
+          array.emplace_back();
+          slot = &array.back();
+        } else {
+          skipSpace();
+          std::string key;
+          if (pos_ >= text_.size() || text_[pos_] != '"') return fail("expected a key");
+          if (!readString(key)) return false;
+          if (!consume(':')) return fail("expected :");
+          auto& object = top.container->get_ref<JSONValue::object_t&>();
+          slot = &(object[std::move(key)] = JSONValue());  // a repeated key: the last wins
+        }
+        break;
+      }
+    }
+  }
+
+  bool readScalar(JSONValue& out) {
+    char c = text_[pos_];
+    if (c == '"') {
+      std::string s;
+      if (!readString(s)) return false;
+      out = std::move(s);
+      return true;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) return readNumber(out);
+    for (auto [word, value] : {std::pair<std::string_view, JSONValue>{"true", true},
+                               {"false", false},
+                               {"null", nullptr}}) {
+      if (text_.substr(pos_, word.size()) == word) {
+        pos_ += word.size();
+        out = value;
+        return true;
+      }
+    }
+    return fail("not a JSON value");
+  }
+
+  bool readHex4(uint32_t& unit) {
+    if (text_.size() - pos_ < 4) return fail("short \\u escape");
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      char h = text_[pos_++];
+      unit <<= 4;
+      if (h >= '0' && h <= '9') {
+        unit |= static_cast<uint32_t>(h - '0');
+      } else if (h >= 'a' && h <= 'f') {
+        unit |= static_cast<uint32_t>(h - 'a' + 10);
+      } else if (h >= 'A' && h <= 'F') {
+        unit |= static_cast<uint32_t>(h - 'A' + 10);
+      } else {
+        return fail("bad \\u escape");
+      }
+    }
+    return true;
+  }
+
+  static void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // At the opening quote.
+  bool readString(std::string& out) {
+    ++pos_;
+    for (;;) {
+      std::size_t run = pos_;
+      while (run < text_.size()) {
+        auto b = static_cast<unsigned char>(text_[run]);
+        if (b == '"' || b == '\\' || b < 0x20) break;
+        ++run;
+      }
+      out.append(text_.data() + pos_, run - pos_);
+      pos_ = run;
+      if (pos_ >= text_.size()) return fail("unterminated string");
+      char c = text_[pos_++];
+      if (c == '"') return true;
+      if (c != '\\') return fail("control character in a string");
+      if (pos_ >= text_.size()) return fail("unterminated string");
+      char e = text_[pos_++];
+      switch (e) {
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u': {
+          uint32_t unit = 0;
+          if (!readHex4(unit)) return false;
+          if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("unpaired surrogate escape");
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            uint32_t low = 0;
+            if (text_.substr(pos_, 2) != "\\u") return fail("unpaired surrogate escape");
+            pos_ += 2;
+            if (!readHex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return fail("unpaired surrogate escape");
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+          }
+          appendUtf8(out, unit);
+          break;
+        }
+        default:
+          return fail("bad escape");
+      }
+    }
+  }
+
+  bool readNumber(JSONValue& out) {
+    std::size_t start = pos_;
+    auto digits = [&] {
+      std::size_t from = pos_;
+      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+      return pos_ - from;
+    };
+    bool negative = text_[pos_] == '-';
+    if (negative) ++pos_;
+    std::size_t intStart = pos_;
+    std::size_t intDigits = digits();
+    if (intDigits == 0) return fail("bad number");
+    if (intDigits > 1 && text_[intStart] == '0') return fail("leading zero in a number");
+    bool integral = true;
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+      ++pos_;
+      if (digits() == 0) return fail("bad number");
+      integral = false;
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (digits() == 0) return fail("bad number");
+      integral = false;
+    }
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + pos_;
+    if (integral) {
+      if (negative) {
+        int64_t v = 0;
+        if (std::from_chars(first, last, v).ec == std::errc()) {
+          out = v;
+          return true;
+        }
+      } else {
+        uint64_t v = 0;
+        if (std::from_chars(first, last, v).ec == std::errc()) {
+          out = v;
+          return true;
+        }
+      }
+    }
+    double d = 0;
+    auto result = std::from_chars(first, last, d);
+    if (result.ec == std::errc::result_out_of_range) {
+      d = overflows(std::string_view(first, pos_ - start)) ? HUGE_VAL : 0.0;
+      if (negative) d = -d;
+    } else if (result.ec != std::errc()) {
+      return fail("bad number");
+    }
+    out = d;
+    return true;
+  }
+
+  // For a number out of a double's range: whether it is too large (rather than too small).
+  static bool overflows(std::string_view number) {
+    std::size_t i = number[0] == '-' ? 1 : 0;
+    int64_t magnitude = 0;  // decimal exponent of the first significant digit
+    bool seen = false;
+    int64_t position = 0;
+    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+      if (number[i] == '.') {
+        position = 0;
+        for (std::size_t j = i + 1; j < number.size() && number[j] >= '0' && number[j] <= '9';
+             ++j) {
+          --position;
+          if (!seen && number[j] != '0') {
+            seen = true;
+            magnitude = position;
+          }
+        }
+        break;
+      }
+      if (!seen && number[i] != '0') {
+        seen = true;
+        std::size_t end = i;
+        while (end < number.size() && number[end] >= '0' && number[end] <= '9') ++end;
+        magnitude = static_cast<int64_t>(end - i) - 1;
+      }
+    }
+    std::size_t e = number.find_first_of("eE");
+    int64_t exponent = 0;
+    if (e != std::string_view::npos) {
+      std::size_t k = e + 1;
+      bool minus = k < number.size() && number[k] == '-';
+      if (k < number.size() && (number[k] == '+' || number[k] == '-')) ++k;
+      for (; k < number.size(); ++k) {
+        if (exponent < (int64_t{1} << 40)) exponent = exponent * 10 + (number[k] - '0');
+      }
+      if (minus) exponent = -exponent;
+    }
+    return seen && magnitude + exponent > 0;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::string problem_;
+};
 
 int32_t saturate(double d) {
   if (std::isnan(d)) return 0;
@@ -102,20 +398,18 @@ std::shared_ptr<JSONValue> NSJSONSerialization::JSONObjectWithData(std::string_v
     fail(error, "The data is not well-formed UTF-8.");
     return nullptr;
   }
-  if (nestsDeeperThan(data, kMaxJSONDepth)) {
-    fail(error, "The JSON text nests arrays and objects deeper than " +
-                    std::to_string(kMaxJSONDepth) + " levels.");
-    return nullptr;
-  }
   try {
-    auto value = std::make_shared<JSONValue>(JSONValue::parse(data.begin(), data.end()));
+    auto value = std::make_shared<JSONValue>();
+    std::string problem;
+    if (!Reader(data).read(*value, problem)) {
+      fail(error, "The data is not valid JSON: " + problem + ".");
+      return nullptr;
+    }
     if (!value->is_object() && !value->is_array()) {
       fail(error, "JSON text did not start with array or object.");
       return nullptr;
     }
     return value;
-  } catch (const JSONValue::exception& e) {
-    fail(error, std::string("The data is not valid JSON: ") + e.what());
   } catch (const std::bad_alloc&) {
     fail(error, "The JSON text is too large to read.");
   }

@@ -1,17 +1,19 @@
 #pragma once
-// NSJSONSerialization on nlohmann/json, and the intValue and boolValue of a JSON value.
+// NSJSONSerialization: a strict reader of JSON text (RFC 8259) into nlohmann/json values, and
+// the intValue and boolValue of a JSON value.
 //
 // JSONObjectWithData answers none, with *error set (when error is given), for: bytes that are
 // not JSON (the empty text included); bytes that are not well-formed UTF-8; a top level that is
-// neither an object nor an array; nesting deeper than kMaxJSONDepth arrays and objects (checked
-// in one pass before parsing, so a million levels is refused without deep recursion). Any length
-// is accepted: a long text that is JSON gives its value, one that is not gives an error; running
-// out of memory gives an error too. A leading UTF-8 byte order mark is skipped. On success
-// *error is left as it was. The result is mutable.
+// neither an object nor an array; nesting deeper than kMaxJSONDepth arrays and objects (the
+// reader keeps no stack of its own calls, so a million levels is refused as soon as the limit is
+// passed). Any length is accepted and read in one linear pass: a long text that is JSON gives its
+// value, one that is not gives an error; running out of memory gives an error too. A leading
+// UTF-8 byte order mark is skipped; a repeated key keeps its last value. On success *error is left
+// as it was. The result is mutable.
 //
-// Numbers: integers that fit 64 bits stay integers; other numbers are doubles (a number too
-// large for a double, such as 1e400, reads as infinity; intValue then saturates, boolValue is
-// true).
+// Numbers: integers that fit 64 bits stay integers; other numbers are doubles. A number too large
+// for a double, such as 1e400, reads as infinity (intValue then saturates, boolValue is true); one
+// too small, such as 1e-400, reads as 0.
 
 #include <cstdint>
 #include <memory>
