@@ -61,48 +61,52 @@ std::shared_ptr<ZELCharacterValidator> occurrenceValidator() {
   return std::make_shared<ZELCharacterValidator>(*parsed);
 }
 
-void configure(ZELTextValidator& v, int32_t validation) {
-  v.setValidation(validation);
-  if (validation == kCustom) v.setValidator(occurrenceValidator());
-}
+// One text of state.range(0) units for a validation, a validator set up for it, and the
+// time per unit reported when the run ends.
+struct Run {
+  Run(benchmark::State& state, int32_t validation)
+      : state(state),
+        units(static_cast<std::size_t>(state.range(0))),
+        text(textFor(validation, units)),
+        caret(static_cast<int32_t>(units)) {
+    validator.setValidation(validation);
+    if (validation == kCustom) validator.setValidator(occurrenceValidator());
+  }
+  ~Run() {
+    state.counters["per_unit"] = benchmark::Counter(
+        static_cast<double>(units),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  }
 
-void perUnit(benchmark::State& state, std::size_t units) {
-  state.counters["per_unit"] =
-      benchmark::Counter(static_cast<double>(units), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
-}
+  benchmark::State& state;
+  const std::size_t units;
+  const std::u16string text;
+  const int32_t caret;
+  ZELTextValidator validator;
+};
 
 void WholeText(benchmark::State& state, int32_t validation) {
-  const auto units = static_cast<std::size_t>(state.range(0));
-  const std::u16string text = textFor(validation, units);
-  ZELTextValidator v;
-  configure(v, validation);
-  const auto caret = static_cast<int32_t>(units);
+  Run run(state, validation);
   for (auto _ : state) {
-    v.validate(u"", text, caret, -1);
-    benchmark::DoNotOptimize(v.resultText());
+    run.validator.validate(u"", run.text, run.caret, -1);
+    benchmark::DoNotOptimize(run.validator.resultText());
   }
-  perUnit(state, units);
 }
 
 void UnitByUnit(benchmark::State& state, int32_t validation) {
-  const auto units = static_cast<std::size_t>(state.range(0));
-  const std::u16string text = textFor(validation, units);
-  ZELTextValidator v;
-  configure(v, validation);
-  const auto caret = static_cast<int32_t>(units);
+  Run run(state, validation);
   for (auto _ : state) {
-    std::u16string accepted(units, u'\0');
+    std::u16string accepted(run.units, u'\0');
     int32_t n = 0;
-    for (const char16_t c : text) {
-      if (const char16_t unit = v.validateChar(c, accepted.data(), n, n, caret, -1)) {
+    for (const char16_t c : run.text) {
+      if (const char16_t unit =
+              run.validator.validateChar(c, accepted.data(), n, n, run.caret, -1)) {
         accepted[static_cast<std::size_t>(n++)] = unit;
       }
     }
     accepted.resize(static_cast<std::size_t>(n));
     benchmark::DoNotOptimize(accepted);
   }
-  perUnit(state, units);
 }
 
 #define ZEL_VALIDATION_BENCH(Name, validation)                                             \

@@ -27,12 +27,12 @@ class AsciiLetterClasses {
     static const AsciiLetterClasses classes;
     return classes;
   }
-  bool letter(char16_t c) const { return has(c, kLetter, NSCharacterSet::letterCharacterSet()); }
+  bool letter(char16_t c) const { return has(c, kLetter, NSCharacterSet::letterCharacterSet); }
   bool lower(char16_t c) const {
-    return has(c, kLower, NSCharacterSet::lowercaseLetterCharacterSet());
+    return has(c, kLower, NSCharacterSet::lowercaseLetterCharacterSet);
   }
   bool upper(char16_t c) const {
-    return has(c, kUpper, NSCharacterSet::uppercaseLetterCharacterSet());
+    return has(c, kUpper, NSCharacterSet::uppercaseLetterCharacterSet);
   }
 
  private:
@@ -45,8 +45,8 @@ class AsciiLetterClasses {
           (NSCharacterSet::uppercaseLetterCharacterSet().characterIsMember(c) ? kUpper : 0));
     }
   }
-  bool has(char16_t c, uint8_t mask, const NSCharacterSet& set) const {
-    return c < 128 ? (classes_[c] & mask) != 0 : set.characterIsMember(c);
+  bool has(char16_t c, uint8_t mask, const NSCharacterSet& (*set)()) const {
+    return c < 128 ? (classes_[c] & mask) != 0 : set().characterIsMember(c);
   }
   uint8_t classes_[128] = {};
 };
