@@ -64,20 +64,6 @@ uint64_t truncateToUInt64(float value) {
   return static_cast<uint64_t>(value);
 }
 
-// Flag changes of the poll belong to the main thread, where the poll step reads them.
-void onMainThread(ZELNativeKeyboard& keyboard, void (*change)(ZELNativeKeyboard&)) {
-  if (MainLoop::main().isMainThread()) {
-    change(keyboard);
-    return;
-  }
-  std::shared_ptr<ZELNativeKeyboard> strong = keyboard.weak_from_this().lock();
-  if (!strong) {
-    change(keyboard);
-    return;
-  }
-  dispatch_after(dispatch_time(0), [strong, change] { change(*strong); });
-}
-
 void enableHardwareKeyboardUpdatesNow(ZELNativeKeyboard& keyboard) {
   if (keyboard.hardwareKeyboardUpdatesEnabled()) return;
   keyboard.setHardwareKeyboardUpdatesEnabled(true);
@@ -202,11 +188,11 @@ bool ZELNativeKeyboard::isHardwareKeyboardConnected() {
 }
 
 void ZELNativeKeyboard::enableHardwareKeyboardUpdates() {
-  onMainThread(*this, enableHardwareKeyboardUpdatesNow);
+  performOnMainThread(*this, enableHardwareKeyboardUpdatesNow);
 }
 
 void ZELNativeKeyboard::disableHardwareKeyboardUpdates() {
-  onMainThread(*this, disableHardwareKeyboardUpdatesNow);
+  performOnMainThread(*this, disableHardwareKeyboardUpdatesNow);
 }
 
 void ZELNativeKeyboard::hardwareKeyboardPollStep() {

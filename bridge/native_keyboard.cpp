@@ -48,16 +48,6 @@ void updateStep() {
   ZELUtil::runOnMainThread(keyboard->updateHandler(), kUpdateInterval);
 }
 
-// The loop's flags are read by the update step on the main thread, so they change there too.
-void onMainThread(ZELNativeKeyboard& keyboard, void (*change)(ZELNativeKeyboard&)) {
-  std::shared_ptr<ZELNativeKeyboard> strong = keyboard.weak_from_this().lock();
-  if (MainLoop::main().isMainThread() || !strong) {
-    change(keyboard);
-    return;
-  }
-  dispatch_after(dispatch_time(0), [strong = std::move(strong), change] { change(*strong); });
-}
-
 void enableUpdatesNow(ZELNativeKeyboard& keyboard) {
   if (keyboard.updatesEnabled()) return;
   keyboard.setUpdatesEnabled(true);
@@ -77,6 +67,17 @@ void disableUpdatesNow(ZELNativeKeyboard& keyboard) {
 }
 
 }  // namespace
+
+void performOnMainThread(ZELNativeKeyboard& keyboard,
+                         std::function<void(ZELNativeKeyboard&)> change) {
+  std::shared_ptr<ZELNativeKeyboard> strong = keyboard.weak_from_this().lock();
+  if (MainLoop::main().isMainThread() || !strong) {
+    change(keyboard);
+    return;
+  }
+  dispatch_after(dispatch_time(0),
+                 [strong = std::move(strong), change = std::move(change)] { change(*strong); });
+}
 
 ZELNativeKeyboard::ZELNativeKeyboard() = default;
 ZELNativeKeyboard::~ZELNativeKeyboard() = default;
@@ -168,9 +169,9 @@ void ZELNativeKeyboard::initWithOnTextEditUpdate(
     shared->updateHardwareKeyboardConnectivity();
 }
 
-void ZELNativeKeyboard::enableUpdates() { onMainThread(*this, enableUpdatesNow); }
+void ZELNativeKeyboard::enableUpdates() { performOnMainThread(*this, enableUpdatesNow); }
 
-void ZELNativeKeyboard::disableUpdates() { onMainThread(*this, disableUpdatesNow); }
+void ZELNativeKeyboard::disableUpdates() { performOnMainThread(*this, disableUpdatesNow); }
 
 void ZELNativeKeyboard::update() {
   switch (keyboardState()) {

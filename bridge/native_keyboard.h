@@ -17,10 +17,10 @@
 #include <string>
 
 #include "bridge/events.h"
-#include "platform/foundation/property.h"
 #include "bridge/threadsafe_queue.h"
 #include "bridge/unity_callback.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/property.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
 #include "views/multiline_view.h"
@@ -40,10 +40,25 @@ enum class KeyboardState : int32_t {
 };
 
 enum class AutofillType : int64_t {
-  None = 0, Username = 1, Password = 2, NewPassword = 3, OneTimeCode = 4, Name = 5,
-  GivenName = 6, MiddleName = 7, FamilyName = 8, Location = 9, FullStreetAddress = 10,
-  StreetAddressLine1 = 11, StreetAddressLine2 = 12, AddressCity = 13, AddressState = 14,
-  AddressCityAndState = 15, CountryName = 16, PostalCode = 17, TelephoneNumber = 18,
+  None = 0,
+  Username = 1,
+  Password = 2,
+  NewPassword = 3,
+  OneTimeCode = 4,
+  Name = 5,
+  GivenName = 6,
+  MiddleName = 7,
+  FamilyName = 8,
+  Location = 9,
+  FullStreetAddress = 10,
+  StreetAddressLine1 = 11,
+  StreetAddressLine2 = 12,
+  AddressCity = 13,
+  AddressState = 14,
+  AddressCityAndState = 15,
+  CountryName = 16,
+  PostalCode = 17,
+  TelephoneNumber = 18,
 };
 
 using AutofillViewMap = std::map<int64_t, std::shared_ptr<ZELSingleLineView>>;
@@ -166,11 +181,9 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   ZEL_PROPERTY(bool, keyboardVisible, KeyboardVisible);
   ZEL_PROPERTY(bool, hardwareKeyboardConnected, HardwareKeyboardConnected);
   ZEL_PROPERTY(std::shared_ptr<ZELTextValidator>, textValidator, TextValidator);
-  ZEL_PROPERTY(std::weak_ptr<UIViewController>, presentingViewController,
-               PresentingViewController);
+  ZEL_PROPERTY(std::weak_ptr<UIViewController>, presentingViewController, PresentingViewController);
   ZEL_PROPERTY(std::function<void()>, updateHandler, UpdateHandler);
-  ZEL_PROPERTY(std::function<void()>, hardwareKeyboardUpdateHandler,
-               HardwareKeyboardUpdateHandler);
+  ZEL_PROPERTY(std::function<void()>, hardwareKeyboardUpdateHandler, HardwareKeyboardUpdateHandler);
   ZEL_PROPERTY(uint64_t, characterLimit, CharacterLimit);
   ZEL_PROPERTY(int32_t, lineType, LineType);
   ZEL_PROPERTY(uint64_t, currentKeyboardHeight, CurrentKeyboardHeight);
@@ -189,5 +202,11 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   KeyboardState keyboardState() const { return static_cast<KeyboardState>(state_); }
   void setKeyboardState(KeyboardState s) { setState(static_cast<int32_t>(s)); }
 };
+
+// Runs change on the main thread: at once when called there, otherwise on a later turn of the
+// main queue, holding the controller until then. The flags and views that engine-facing
+// operations touch are read by main-thread steps, so they change there too.
+void performOnMainThread(ZELNativeKeyboard& keyboard,
+                         std::function<void(ZELNativeKeyboard&)> change);
 
 }  // namespace zel
