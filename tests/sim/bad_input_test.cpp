@@ -1,0 +1,366 @@
+// Hostile input through the engine's C ABI and the scenario player: one row per input, with what
+// it gets. Nothing crashes, nothing is lost, and what the engine hears back stays well-formed.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bridge/native_keyboard.h"
+#include "bridge/zelkeyboard.h"
+#include "platform/foundation/utf.h"
+#include "sim/player.h"
+#include "sim/zelsim.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+struct Heard {
+  std::string name;
+  std::string text;
+  int32_t start = 0, end = 0;
+};
+std::vector<Heard> heard;
+
+Heard named(std::string name) {
+  Heard h;
+  h.name = std::move(name);
+  return h;
+}
+
+void onText(const char* text, int32_t start, int32_t end) {
+  Heard h = named("text");
+  h.text = text;
+  h.start = start;
+  h.end = end;
+  heard.push_back(h);
+  ZELNativeKeyboard_freeString(const_cast<char*>(text));
+}
+void onShow() { heard.push_back(named("show")); }
+void onHide() { heard.push_back(named("hide")); }
+void onDone() { heard.push_back(named("done")); }
+void onNext() { heard.push_back(named("next")); }
+void onCancel() { heard.push_back(named("cancel")); }
+void onKey(int32_t) { heard.push_back(named("key")); }
+void onHeight(uint64_t) { heard.push_back(named("height")); }
+void onHardware(bool) { heard.push_back(named("hardware")); }
+
+// Initialises the bridge with the callbacks whose bit in nullMask is clear.
+void initialize(unsigned nullMask = 0) {
+  auto pick = [nullMask](int bit, auto callback) {
+    return (nullMask >> bit) & 1 ? nullptr : callback;
+  };
+  ZELNativeKeyboard_initialize(pick(0, onText), pick(1, onShow), pick(2, onHide), pick(3, onDone),
+                               pick(4, onNext), pick(5, onCancel), pick(6, onKey),
+                               pick(7, onHeight), pick(8, onHardware));
+}
+
+void perform(const std::string& line) {
+  ASSERT_EQ(ZELSim_perform(line.c_str()), 0) << ZELSim_lastError();
+}
+
+zel::ZELNativeKeyboard& bridge() { return *zel::ZELNativeKeyboard::getInstance(); }
+
+std::vector<Heard> texts() {
+  std::vector<Heard> out;
+  for (const Heard& h : heard)
+    if (h.name == "text") out.push_back(h);
+  return out;
+}
+
+// What reaches the engine is well-formed UTF-8 with its selection inside it.
+void expectWellFormed(const Heard& h) {
+  const auto units = zel::utf8ToUtf16(h.text);
+  ASSERT_TRUE(units.has_value()) << h.text;
+  EXPECT_LE(0, h.start) << h.text;
+  EXPECT_LE(h.start, h.end) << h.text;
+  EXPECT_LE(h.end, int32_t(units->size())) << h.text;
+}
+
+class BadInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ZELSim_reset();
+    heard.clear();
+    initialize();
+    ZELNativeKeyboard_enableUpdates();
+  }
+  // Shows the keyboard with a configuration text and lets the request take effect.
+  static void show(const std::string& configuration, const char* text = "") {
+    ZELNativeKeyboard_showKeyboard(text, 0, 0, configuration.c_str());
+    ZELSim_runFor(1);
+  }
+};
+
+std::string nested(int depth) {
+  return std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
+}
+
+TEST_F(BadInput, ConfigurationTextsThatCannotBeReadGiveTheDefaults) {
+  struct Row {
+    const char* name;
+    std::string configuration;
+    int32_t lineType;  // what the bridge took; 2 only when the text was read
+    int32_t characterLimit;
+  };
+  const std::string huge(8 << 20, 'x');
+  const Row rows[] = {
+      {"empty", "", 0, 0},
+      {"not JSON", "lineType: 2", 0, 0},
+      {"a number", "42", 0, 0},
+      {"a string", "\"lineType\"", 0, 0},
+      {"null", "null", 0, 0},
+      {"a list holding an object", R"([{"lineType":2}])", 0, 0},
+      {"cut short", R"({"lineType":2,"characterLimit":)", 0, 0},
+      {"nested just within the reader's depth",
+       R"({"lineType":2,"characterLimit":3,"deep":)" + nested(511) + "}", 2, 3},
+      {"nested one level too deep",
+       R"({"lineType":2,"characterLimit":3,"deep":)" + nested(512) + "}", 0, 0},
+      {"nested a hundred thousand deep", R"({"lineType":2,"deep":)" + nested(100000) + "}", 0, 0},
+      {"eight megabytes", R"({"lineType":2,"characterLimit":3,"pad":")" + huge + "\"}", 2, 3},
+      {"ill-formed UTF-8 inside a string",
+       "{\"lineType\":2,\"characterLimit\":3,\"x\":\"\xFF\xC0\"}", 2, 3},
+      {"an unpaired surrogate escape", R"({"lineType":2,"characterLimit":3,"x":"\ud800"})", 0, 0},
+      {"wrong kinds under the keys", R"({"lineType":[2],"characterLimit":{"n":3},"secure":null})",
+       0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    show(row.configuration);
+    EXPECT_EQ(bridge().lineType(), row.lineType);
+    EXPECT_EQ(bridge().characterLimit(), uint64_t(row.characterLimit));
+    EXPECT_EQ(bridge().currentView() ==
+                  std::static_pointer_cast<zel::ZELInputView>(bridge().multilineView()),
+              row.lineType == 2);
+    EXPECT_EQ(bridge().keyboardState(), zel::KeyboardState::Shown);
+    ZELNativeKeyboard_hideKeyboard();
+    ZELSim_runFor(1);
+  }
+}
+
+TEST_F(BadInput, ValidatorDocumentsOfTheWrongKindsFilterAsTheirReadableParts) {
+  struct Row {
+    const char* name;
+    const char* document;  // the value under "characterValidatorJSON", as JSON
+    const char* kept;      // what remains of typing "a1 B"
+  };
+  const Row rows[] = {
+      {"a number, not a text", "5", "a1 B"},
+      {"null", "null", "a1 B"},
+      {"a text that is not JSON", R"("{rules")", "a1 B"},
+      {"a list at the top", R"("[1,2]")", "a1 B"},
+      {"rules that are not a list", R"("{\"rules\":5,\"otherCharacterAction\":1}")", ""},
+      {"rules that are not objects",
+       R"("{\"rules\":[5,\"x\",null,[]],\"otherCharacterAction\":1}")", ""},
+      {"conditions that are not a list",
+       R"("{\"rules\":[{\"conditions\":{\"conditionOperator\":0},\"action\":1}]}")", "a1 B"},
+      {"an action given as a text", R"("{\"otherCharacterAction\":\"1\"}")", ""},
+      {"a replacement beyond 32 bits",
+       R"("{\"otherCharacterAction\":4,\"otherCharacterActionIntValue\":1e400}")",
+       "\xEF\xBF\xBF\xEF\xBF\xBF\xEF\xBF\xBF\xEF\xBF\xBF"},
+      {"a replacement that is a lone surrogate",
+       R"("{\"otherCharacterAction\":4,\"otherCharacterActionIntValue\":55296}")",
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"an operator given as a list",
+       R"("{\"rules\":[{\"conditions\":[{\"conditionOperator\":[0],\"conditionIntValue1\":97}],\"action\":1}]}")",
+       "1 B"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    show(std::string(R"({"characterValidation":8,"characterValidatorJSON":)") + row.document + "}");
+    heard.clear();
+    perform(R"({"do":"type","text":"a1 B"})");
+    const std::vector<Heard> reported = texts();
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back().text, row.kept);
+    for (const Heard& h : reported) expectWellFormed(h);
+    ZELNativeKeyboard_hideKeyboard();
+    ZELSim_runFor(1);
+  }
+}
+
+TEST_F(BadInput, IllFormedUtf8InTheDomainAndTheUpdateStillArrives) {
+  show(R"({"autofillType":1})");
+  perform(R"({"do":"type","text":"ada"})");
+  show(R"({"autofillType":2})");
+  perform(R"({"do":"type","text":"pw"})");
+  ZELNativeKeyboard_saveCredentials("ex\xFF\xED\xA0\x80.com");
+  ZELSim_runFor(1);
+  // Not this test's business which account is saved, only that the domain arrived.
+  heard.clear();
+  ZELNativeKeyboard_updateTextEdit("\xC0\xAFz", 9, 9);
+  ZELSim_runFor(0.2);
+  perform(R"({"do":"type","text":"!"})");
+  ASSERT_THAT(texts(), testing::SizeIs(1));
+  EXPECT_EQ(texts()[0].text, "\xEF\xBF\xBD\xEF\xBF\xBDz!");
+  expectWellFormed(texts()[0]);
+}
+
+TEST_F(BadInput, SelectionsOutsideTheTextAreKeptInsideIt) {
+  struct Row {
+    const char* name;
+    int32_t start, end;
+  };
+  const Row rows[] = {
+      {"negative", -5, -1},
+      {"reversed", 4, 1},
+      {"beyond the end", 3, 100},
+      {"both beyond the end", 100, 200},
+      {"the type's limits", INT32_MIN, INT32_MAX},
+      {"the type's limits reversed", INT32_MAX, INT32_MIN},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Through a show request ...
+    ZELNativeKeyboard_showKeyboard("hello", row.start, row.end, "{}");
+    ZELSim_runFor(1);
+    heard.clear();
+    perform(R"({"do":"type","text":"!"})");
+    ASSERT_THAT(texts(), testing::SizeIs(1));
+    EXPECT_EQ(texts()[0].text.size(), 6u);
+    expectWellFormed(texts()[0]);
+    // ... and through the engine's own update.
+    ZELNativeKeyboard_updateTextEdit("world", row.start, row.end);
+    ZELSim_runFor(0.2);
+    heard.clear();
+    perform(R"({"do":"type","text":"?"})");
+    ASSERT_THAT(texts(), testing::SizeIs(1));
+    EXPECT_EQ(texts()[0].text.size(), 6u);
+    expectWellFormed(texts()[0]);
+    ZELNativeKeyboard_hideKeyboard();
+    ZELSim_runFor(1);
+  }
+}
+
+TEST_F(BadInput, ACharacterLimitOfInt32MinLimitsNothing) {
+  for (const char* limit : {"-2147483648", "-1"}) {
+    SCOPED_TRACE(limit);
+    show(std::string(R"({"characterLimit":)") + limit + "}", "");
+    heard.clear();
+    perform(R"({"do":"type","text":"twenty characters ok"})");
+    ASSERT_FALSE(texts().empty());
+    EXPECT_EQ(texts().back().text, "twenty characters ok");
+    ZELNativeKeyboard_hideKeyboard();
+    ZELSim_runFor(1);
+  }
+}
+
+TEST_F(BadInput, ASecondInitialisationLeavesTheFirstControllerSilent) {
+  show("{}");
+  perform(R"({"do":"type","text":"a"})");
+  ASSERT_THAT(texts(), testing::SizeIs(1));
+  const std::weak_ptr<zel::ZELNativeKeyboard> first = zel::ZELNativeKeyboard::getInstance();
+
+  initialize();
+  EXPECT_TRUE(first.expired()) << "the first controller is released";
+  heard.clear();
+  // The first controller's view still has the focus; typing into it reaches nobody.
+  perform(R"({"do":"type","text":"b"})");
+  perform(R"({"do":"delete"})");
+  perform(R"({"do":"return"})");
+  ZELSim_runFor(2);
+  EXPECT_THAT(heard, IsEmpty());
+
+  // The new controller works once the engine starts it.
+  ZELNativeKeyboard_enableUpdates();
+  ZELNativeKeyboard_showKeyboard("new", 3, 3, "{}");
+  ZELSim_runFor(1);
+  heard.clear();
+  perform(R"({"do":"type","text":"!"})");
+  ASSERT_THAT(texts(), testing::SizeIs(1));
+  EXPECT_EQ(texts()[0].text, "new!");
+}
+
+// A session that makes the bridge call every callback it ever calls (next is never sent).
+std::set<std::string> callbacksOfAFullSession(unsigned nullMask) {
+  ZELSim_reset();
+  heard.clear();
+  initialize(nullMask);
+  ZELNativeKeyboard_enableUpdates();
+  ZELNativeKeyboard_enableHardwareKeyboardUpdates();
+  ZELNativeKeyboard_showKeyboard("", 0, 0, "{}");
+  ZELSim_runFor(1);
+  perform(R"({"do":"type","text":"ab"})");
+  perform(R"({"do":"delete"})");
+  perform(R"({"do":"return"})");
+  perform(R"({"do":"dismissKeyboard"})");
+  ZELSim_runFor(1);
+  ZELNativeKeyboard_showKeyboard("x", 1, 1, "{}");
+  ZELSim_runFor(1);
+  ZELNativeKeyboard_hideKeyboard();
+  ZELSim_runFor(1);
+  perform(R"({"do":"attachHardwareKeyboard"})");
+  ZELSim_runFor(4);
+  std::set<std::string> names;
+  for (const Heard& h : heard) names.insert(h.name);
+  return names;
+}
+
+TEST(BadInputCallbacks, EachNullCallbackIsSkippedAndTheOthersStillArrive) {
+  const std::set<std::string> all = callbacksOfAFullSession(0);
+  ASSERT_EQ(all, (std::set<std::string>{"text", "show", "hide", "done", "cancel", "key", "height",
+                                        "hardware"}));
+  const char* const names[] = {"text",   "show", "hide",   "done",    "next",
+                               "cancel", "key",  "height", "hardware"};
+  for (int bit = 0; bit < 9; ++bit) {
+    SCOPED_TRACE(names[bit]);
+    std::set<std::string> expected = all;
+    expected.erase(names[bit]);
+    EXPECT_EQ(callbacksOfAFullSession(1u << bit), expected);
+  }
+  EXPECT_THAT(callbacksOfAFullSession(0x1FF), IsEmpty());
+}
+
+TEST(BadInputPlayer, HostileScenarioLinesStopWithTheirLineNumber) {
+  struct Row {
+    const char* name;
+    std::string scenario;
+    int status;
+    std::string err;  // the start of the message
+  };
+  const Row rows[] = {
+      {"ill-formed UTF-8", "{\"do\":\"initialize\"}\n{\"do\":\"type\",\"text\":\"\xFF\"}\n", 2,
+       "line 2: "},
+      {"a raw control character in a string", "{\"do\":\"type\",\"text\":\"a\x01\"}\n", 2,
+       "line 1: "},
+      {"a NUL byte", std::string("{\"do\":\"wait\"}\n{\"do\":\"wa\0it\"}\n", 26), 2, "line 2: "},
+      {"a configuration nested too deep",
+       "{\"do\":\"initialize\"}\n{\"do\":\"showKeyboard\",\"configuration\":" + nested(100000) +
+           "}\n",
+       2, "line 2: "},
+      {"an object at the top that is a list", "# a comment\n\n[{\"do\":\"wait\"}]\n", 2,
+       "line 3: "},
+      {"\"at\" not a number", "{\"at\":\"1\",\"do\":\"wait\"}\n", 2, "line 1: "},
+      {"\"at\" negative", "{\"at\":-1,\"do\":\"wait\"}\n", 2, "line 1: "},
+      {"a count of the wrong kind", "{\"do\":\"delete\",\"count\":\"many\"}\n", 2, "line 1: "},
+      {"Windows line endings", "{\"do\":\"initialize\"}\r\n{\"at\":1,\"do\":\"wait\"}\r\n", 0, ""},
+      {"a megabyte pasted",
+       "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n{\"do\":\"showKeyboard\"}\n"
+       "{\"at\":1,\"do\":\"paste\",\"text\":\"" +
+           std::string(1 << 20, 'p') + "\"}\n",
+       0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::istringstream in(row.scenario);
+    std::ostringstream trace, err;
+    zel::sim::PlayOptions options;
+    options.tailSeconds = 1;
+    EXPECT_EQ(zel::sim::play(in, trace, err, options), row.status);
+    if (row.err.empty())
+      EXPECT_EQ(err.str(), "");
+    else
+      EXPECT_THAT(err.str(), StartsWith(row.err));
+  }
+}
+
+}  // namespace
