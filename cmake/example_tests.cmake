@@ -58,3 +58,11 @@ add_test(NAME example.csharp
     -DLIBDIRS=$<TARGET_FILE_DIR:zelkeyboard>:$<TARGET_FILE_DIR:zelsim>
     -P ${PROJECT_SOURCE_DIR}/cmake/run_csharp_client.cmake)
 set_tests_properties(example.csharp PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+
+# cmake --install gives a usable package: a C host builds against it both ways.
+add_test(NAME install.consumer
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}
+    -DCONSUMER=${PROJECT_SOURCE_DIR}/tests/sim/data/consumer
+    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install_test "-DGENERATOR=${CMAKE_GENERATOR}"
+    -DSANITIZE=${ZEL_SANITIZE} -P ${PROJECT_SOURCE_DIR}/cmake/install_test.cmake)
+set_tests_properties(install.consumer PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
