@@ -28,11 +28,19 @@ void callback(const char* name, const std::string& fields = {}) {
   active->write("\"callback\":\"" + std::string(name) + "\"" + fields);
 }
 
-// Whether the text being reported comes from secure (password) entry.
+// Whether the text being reported comes from secure (password) entry, or from a password input
+// whose configuration forgot to ask for secure entry.
 bool secureEntry() {
   if (auto controller = ZELNativeKeyboard::getInstance()) {
     if (auto view = controller->currentView(); view && view->textInput().isSecureTextEntry()) {
       return true;
+    }
+    if (auto view = controller->currentView()) {
+      const int64_t autofillType = view->getAutofillType();
+      if (autofillType == static_cast<int64_t>(AutofillType::Password) ||
+          autofillType == static_cast<int64_t>(AutofillType::NewPassword)) {
+        return true;
+      }
     }
   }
   UITextInputView* focused = SystemKeyboard::shared().focusedInput();

@@ -1,0 +1,178 @@
+// Credentials saved with a recognisable password on every path: the password reaches the
+// credential store, and no log line, no trace line and no file the process wrote.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/utf.h"
+#include "platform/security/shared_web_credentials.h"
+#include "sim/player.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kPassword = "Zq9-SECRET-pw";
+const std::string kNewPassword = "Nw8-SECRET-new";
+
+// Each form in which a password could be written down.
+std::vector<std::string> secretForms() {
+  std::vector<std::string> forms;
+  for (const std::string& secret : {kPassword, kNewPassword, std::string("SECRET")}) {
+    forms.push_back(secret);
+    const std::u16string units = zel::utf8ToUtf16(secret).value();
+    forms.emplace_back(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+  }
+  return forms;
+}
+
+void expectNoSecret(const std::string& where, const std::string& content) {
+  for (const std::string& form : secretForms())
+    EXPECT_EQ(content.find(form), std::string::npos) << "a password is in " << where;
+}
+
+struct Path {
+  const char* name;
+  std::string scenario;
+  const char* log;             // a log line the path must write
+  const char* storedPassword;  // what the store holds afterwards, or null for nothing
+};
+
+const std::string kStart = R"({"do":"initialize"}
+{"do":"enableUpdates"}
+)";
+const std::string kUser = R"({"do":"showKeyboard","configuration":{"autofillType":1}}
+{"at":1,"do":"type","text":"ada@example.com"}
+)";
+const std::string kPasswordTyped =
+    R"({"at":1.5,"do":"showKeyboard","configuration":{"autofillType":2,"secure":true}}
+{"at":3,"do":"type","text":")" +
+    kPassword + R"("}
+)";
+const std::string kNewPasswordFilled =
+    R"({"at":3.5,"do":"showKeyboard","configuration":{"autofillType":3,"secure":true}}
+{"at":5,"do":"autofill","text":")" +
+    kNewPassword + R"("}
+)";
+const std::string kSave = R"({"at":6,"do":"saveCredentials","domain":"example.com"}
+)";
+
+std::vector<Path> paths() {
+  return {
+      {"success", kStart + kUser + kPasswordTyped + kSave, "Saved credentials successfully",
+       kPassword.c_str()},
+      {"the store fails",
+       kStart + kUser + kPasswordTyped +
+           R"({"at":5.5,"do":"credentialStore","fail":"keychain locked"}
+)" + kSave,
+       "Save credentials failed with error: ", nullptr},
+      {"no user name", kStart + kPasswordTyped + kSave, "Username not filled in", nullptr},
+      {"only a new password", kStart + kUser + kNewPasswordFilled + kSave,
+       "Password not filled in, checking new password instead", kNewPassword.c_str()},
+      {"no password at all", kStart + kUser + kSave, "New password not filled in", nullptr},
+      {"a password field without secure entry",
+       kStart + kUser +
+           R"({"at":1.5,"do":"showKeyboard","configuration":{"autofillType":2}}
+{"at":3,"do":"type","text":")" +
+           kPassword +
+           R"("}
+)" + kSave,
+       "Saved credentials successfully", kPassword.c_str()},
+      {"the password pasted, then saved twice",
+       kStart + kUser +
+           R"({"at":1.5,"do":"showKeyboard","configuration":{"autofillType":2,"secure":true}}
+{"at":3,"do":"paste","text":")" +
+           kPassword +
+           R"("}
+)" + kSave +
+           R"({"at":7,"do":"saveCredentials","domain":"example.com","thread":"engine"}
+)",
+       "Saved credentials successfully", kPassword.c_str()},
+  };
+}
+
+TEST(Secrets, APasswordIsStoredButNeverTracedOrLogged) {
+  for (const Path& path : paths()) {
+    SCOPED_TRACE(path.name);
+    for (bool traceState : {false, true}) {
+      std::istringstream in(path.scenario);
+      std::ostringstream trace, err;
+      zel::sim::PlayOptions options;
+      options.traceState = traceState;
+      ASSERT_EQ(zel::sim::play(in, trace, err, options), 0) << err.str();
+      EXPECT_THAT(trace.str(), HasSubstr(std::string("\"log\":\"") + path.log));
+      expectNoSecret("the trace", trace.str());
+      expectNoSecret("standard error", err.str());
+
+      const auto stored = zel::CredentialStore::shared().credentials();
+      if (path.storedPassword == nullptr) {
+        EXPECT_TRUE(stored.empty());
+      } else {
+        ASSERT_EQ(stored.size(), 1u) << "the same credential saved twice is one";
+        EXPECT_EQ(stored[0].password, zel::utf8ToUtf16(path.storedPassword).value());
+        EXPECT_EQ(stored[0].account, u"ada@example.com");
+      }
+    }
+  }
+}
+
+// The zelkb program next to this test program's build folder.
+fs::path zelkb() {
+  return fs::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "zelkb";
+}
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Secrets, NoFileThePlayerWritesHoldsAPassword) {
+  const fs::path program = zelkb();
+  ASSERT_TRUE(fs::exists(program)) << program;
+  for (const Path& path : paths()) {
+    SCOPED_TRACE(path.name);
+    // A fresh folder is the process's working folder, home and temporary folder, and takes its
+    // standard output and error: whatever it writes lands there.
+    char pattern[] = "/tmp/zel-secrets-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    std::ofstream(dir / "scenario.jsonl") << path.scenario;
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      setenv("HOME", dir.c_str(), 1);
+      setenv("TMPDIR", dir.c_str(), 1);
+      if (!freopen("stdout.txt", "w", stdout) || !freopen("stderr.txt", "w", stderr)) _exit(127);
+      execl(program.c_str(), "zelkb", "play", "scenario.jsonl", "--trace-state",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(dir / "stderr.txt");
+    EXPECT_THAT(readAll(dir / "stdout.txt"), HasSubstr(path.log));
+
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      if (!entry.is_regular_file() || entry.path().filename() == "scenario.jsonl") continue;
+      expectNoSecret(entry.path().string(), readAll(entry.path()));
+    }
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
