@@ -181,12 +181,16 @@ class Reader {
   bool readString(std::string& out) {
     ++pos_;
     for (;;) {
-      std::size_t run = pos_;
-      while (run < text_.size()) {
-        auto b = static_cast<unsigned char>(text_[run]);
+      // Raw pointers: this loop sees every byte of every string.
+      const char* begin = text_.data() + pos_;
+      const char* end = text_.data() + text_.size();
+      const char* stop = begin;
+      while (stop != end) {
+        auto b = static_cast<unsigned char>(*stop);
         if (b == '"' || b == '\\' || b < 0x20) break;
-        ++run;
+        ++stop;
       }
+      std::size_t run = pos_ + static_cast<std::size_t>(stop - begin);
       out.append(text_.data() + pos_, run - pos_);
       pos_ = run;
       if (pos_ >= text_.size()) return fail("unterminated string");

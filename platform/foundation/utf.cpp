@@ -140,10 +140,12 @@ std::string utf16ToUtf8Lossy(std::u16string_view utf16) {
 }
 
 bool isWellFormedUtf8(std::string_view utf8) {
+  const char* bytes = utf8.data();
+  std::size_t size = utf8.size();
   std::size_t i = 0;
-  while (i < utf8.size()) {
-    if (static_cast<uint8_t>(utf8[i]) < 0x80) {
-      ++i;
+  while (i < size) {
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;  // the common case, kept to a bare pointer test
     } else if (decodeOne(utf8, i) < 0) {
       return false;
     }
