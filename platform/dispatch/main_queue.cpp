@@ -90,6 +90,25 @@ struct MainLoop::Impl {
     wake.wait_until(lock, when);
   }
 
+  // Runs the earliest task if it is due (on the virtual clock every pending task is), otherwise
+  // waits for its deadline, a post or a stop; with nothing pending, for a post or a stop. Returns
+  // whether a task ran.
+  bool runNextLocked(std::unique_lock<std::mutex>& lock) {
+    std::function<void()> task;
+    dispatch_time_t limit =
+        clock == Clock::Virtual ? std::numeric_limits<dispatch_time_t>::max() : nowLocked();
+    if (popDueLocked(limit, task)) {
+      runUnlocked(lock, task);
+      return true;
+    }
+    if (tasks.empty()) {
+      wake.wait(lock);
+    } else {
+      waitUntilLocked(lock, tasks.begin()->first.first);
+    }
+    return false;
+  }
+
   void runUntilLocked(std::unique_lock<std::mutex>& lock, dispatch_time_t target) {
     mainThread = std::this_thread::get_id();
     if (clock == Clock::Virtual) {
@@ -177,16 +196,7 @@ std::size_t MainLoop::runUntilIdle(std::size_t maxTasks) {
   impl_->mainThread = std::this_thread::get_id();
   std::size_t ran = 0;
   while (ran < maxTasks && !impl_->tasks.empty()) {
-    std::function<void()> task;
-    dispatch_time_t limit = impl_->clock == Clock::Virtual
-                                ? std::numeric_limits<dispatch_time_t>::max()
-                                : impl_->nowLocked();
-    if (impl_->popDueLocked(limit, task)) {
-      impl_->runUnlocked(lock, task);
-      ++ran;
-      continue;
-    }
-    impl_->waitUntilLocked(lock, impl_->tasks.begin()->first.first);
+    if (impl_->runNextLocked(lock)) ++ran;
   }
   return ran;
 }
@@ -194,19 +204,7 @@ std::size_t MainLoop::runUntilIdle(std::size_t maxTasks) {
 void MainLoop::run() {
   std::unique_lock lock(impl_->mutex);
   impl_->mainThread = std::this_thread::get_id();
-  while (!impl_->stopRequested) {
-    std::function<void()> task;
-    dispatch_time_t limit = impl_->clock == Clock::Virtual
-                                ? std::numeric_limits<dispatch_time_t>::max()
-                                : impl_->nowLocked();
-    if (impl_->popDueLocked(limit, task)) {
-      impl_->runUnlocked(lock, task);
-    } else if (impl_->tasks.empty()) {
-      impl_->wake.wait(lock);
-    } else {
-      impl_->waitUntilLocked(lock, impl_->tasks.begin()->first.first);
-    }
-  }
+  while (!impl_->stopRequested) impl_->runNextLocked(lock);
   impl_->stopRequested = false;
 }
 

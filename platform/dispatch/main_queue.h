@@ -40,6 +40,8 @@ class MainLoop {
   Clock clock() const;
 
   int64_t now() const;  // nanoseconds
+  // An empty callable is ignored. A task that throws ends the run function that ran it with that
+  // exception; the other tasks stay pending.
   void post(dispatch_time_t deadline, std::function<void()> task);
   std::size_t pendingCount() const;
   bool isMainThread() const;

@@ -159,24 +159,6 @@ class Reader {
     return true;
   }
 
-  static void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // At the opening quote.
   bool readString(std::string& out) {
     ++pos_;
@@ -227,16 +209,16 @@ class Reader {
         case 'u': {
           uint32_t unit = 0;
           if (!readHex4(unit)) return false;
-          if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("unpaired surrogate escape");
-          if (unit >= 0xD800 && unit <= 0xDBFF) {
+          std::u16string units(1, static_cast<char16_t>(unit));
+          if (unit >= 0xD800 && unit <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
             uint32_t low = 0;
-            if (text_.substr(pos_, 2) != "\\u") return fail("unpaired surrogate escape");
             pos_ += 2;
             if (!readHex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return fail("unpaired surrogate escape");
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            units += static_cast<char16_t>(low);
           }
-          appendUtf8(out, unit);
+          std::optional<std::string> utf8 = utf16ToUtf8(units);
+          if (!utf8) return fail("unpaired surrogate escape");
+          out += *utf8;
           break;
         }
         default:
