@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -233,6 +234,18 @@ TEST_F(MainLoopTest, StopFromAnotherThreadEndsABlockedRun) {
   });
   loop.run();  // the earlier stop was used up: this run waits for its task
   EXPECT_TRUE(ranTask);
+}
+
+TEST_F(MainLoopTest, AThrowingTaskLeavesTheLoopUsable) {
+  bool later = false;
+  loop.post(dispatch_time(kMs), [] { throw std::runtime_error("fault"); });
+  loop.post(dispatch_time(2 * kMs), [&] { later = true; });
+  loop.post(dispatch_time(0), std::function<void()>());  // empty: ignored
+  EXPECT_EQ(loop.pendingCount(), 2u);
+  EXPECT_THROW(loop.runUntilIdle(), std::runtime_error);
+  EXPECT_EQ(loop.pendingCount(), 1u);
+  EXPECT_EQ(loop.runUntilIdle(), 1u);
+  EXPECT_TRUE(later);
 }
 
 TEST_F(MainLoopTest, DispatchTimeSaturatesInsteadOfOverflowing) {
