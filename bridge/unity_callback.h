@@ -5,22 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "bridge/zelkeyboard.h"  // the callback types
 #include "platform/foundation/property.h"
 
 namespace zel {
-
-extern "C" {
-typedef void (*ZELTextEditUpdateCallback)(const char* text, int32_t selectionStart,
-                                          int32_t selectionEnd);
-typedef void (*ZELKeyboardShowCallback)(void);
-typedef void (*ZELKeyboardHideCallback)(void);
-typedef void (*ZELKeyboardDoneCallback)(void);
-typedef void (*ZELKeyboardNextCallback)(void);
-typedef void (*ZELKeyboardCancelCallback)(void);
-typedef void (*ZELSpecialKeyPressedCallback)(int32_t keyCode);
-typedef void (*ZELKeyboardHeightChangedCallback)(uint64_t pixels);
-typedef void (*ZELHardwareKeyboardChangedCallback)(bool connected);
-}
 
 // A null pointer is never called: its operation does nothing.
 class ZELUnityCallback {
