@@ -82,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
     Heights, ShowHeightTest,
     ::testing::Values(HeightCase{"DefaultPhone", 3.0, 336, 0, 336, 1008},
                       HeightCase{"FractionalScaleTruncates", 2.88, 291, 0, 291, 838},
+                      // 350 x 2.3 is just below 805 in double precision; the single-precision
+                      // step rounds it up before the truncation.
+                      HeightCase{"SinglePrecisionRoundsBeforeTruncating", 2.3, 350, 0, 350, 805},
                       HeightCase{"AccessoryViewAddsItsHeight", 3.0, 335.5, 44, 379, 1137}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -170,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                                EditCase::Type, u"f", u"abcde"},
                       EditCase{"SelectionReplacedByOneFits", R"({"characterLimit":5})", u"abcde", 1,
                                3, EditCase::Type, u"x", u"axde"},
+                      EditCase{"FullTextReplacingOneUnitStaysAtTheLimit", R"({"characterLimit":5})",
+                               u"abcde", 4, 5, EditCase::Type, u"x", u"abcdx"},
                       EditCase{"ShortTextTakesALongPaste", R"({"characterLimit":5})", u"abc", 3, 3,
                                EditCase::Paste, u"defg", u"abcdefg"},
                       EditCase{"FullPasteOverflowRefused", R"({"characterLimit":5})", u"abcde", 0,
@@ -299,6 +301,14 @@ TEST_F(TextSyncTest, UpdatesSendOnlyWhatDiffersFromTheLastExchange) {
 
   bridge().applyTextEditUpdate(u"cb", 1, 1, true);  // forced: both, though equal
   EXPECT_EQ(recorder->sent, (std::vector<std::string>{"text:cb", "selection:1,1"}));
+
+  // Either end of the selection alone counts as new.
+  recorder->sent.clear();
+  bridge().updateTextEdit(u"cb", 1, 2);
+  seconds(0.1);
+  bridge().updateTextEdit(u"cb", 0, 2);
+  seconds(0.1);
+  EXPECT_EQ(recorder->sent, (std::vector<std::string>{"selection:1,2", "selection:0,2"}));
 }
 
 TEST_F(TextSyncTest, FailingApplyIsDroppedSilentlyKeepingWhatWasStored) {
