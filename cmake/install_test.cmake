@@ -1,6 +1,6 @@
 # cmake -DBUILD=dir -DCONSUMER=dir -DWORK=dir -DGENERATOR=… -DSANITIZE=… -P install_test.cmake
-# Installs the build into a fresh prefix, builds a C program against it with find_package and
-# with pkg-config, and runs both.
+# Installs the build into a fresh prefix, builds C programs against it with find_package (shared
+# and static) and with pkg-config, and runs them.
 if(SANITIZE)
   message("SKIPPED: the consumer is not built with -fsanitize=${SANITIZE}")
   return()
@@ -18,6 +18,7 @@ _run(${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/consumer -G ${GENERATOR}
   -DCMAKE_PREFIX_PATH=${_prefix})
 _run(${CMAKE_COMMAND} --build ${WORK}/consumer)
 _run(${WORK}/consumer/consumer)
+_run(${WORK}/consumer/consumer_static)
 set(ENV{PKG_CONFIG_PATH} ${_prefix}/lib/pkgconfig)
 execute_process(COMMAND pkg-config --cflags --libs zelsim OUTPUT_VARIABLE _flags
   RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE)
