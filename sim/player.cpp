@@ -18,22 +18,8 @@ namespace zel::sim {
 namespace {
 
 // The selection of an engine line; absent means the caret at the end of the text.
-struct Selection {
-  int32_t start, end;
-};
 Selection selectionOf(const Json& line, const std::string& text) {
-  const auto length = static_cast<int32_t>(utf8ToUtf16Lossy(text).size());
-  auto start = optionalInt32Field(line, "selectionStart");
-  auto end = optionalInt32Field(line, "selectionEnd");
-  return {start.value_or(end.value_or(length)), end.value_or(start.value_or(length))};
-}
-
-std::string configurationOf(const Json& line) {
-  auto it = line.find("configuration");
-  if (it == line.end()) return "{}";
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_object()) return it->dump();
-  throw ScenarioError("\"configuration\" must be an object or a string");
+  return selectionFields(line, static_cast<int32_t>(utf8ToUtf16Lossy(text).size()));
 }
 
 // The engine call of a line, as a callable, after checking its fields.
@@ -65,7 +51,7 @@ std::function<void()> engineCall(const Json& line, const std::string& name) {
     allowOnly(line, {"thread", "text", "selectionStart", "selectionEnd", "configuration"});
     std::string text = stringField(line, "text");
     Selection s = selectionOf(line, text);
-    std::string configuration = configurationOf(line);
+    std::string configuration = configurationField(line, "configuration");
     return [text, s, configuration] {
       ZELNativeKeyboard_showKeyboard(text.c_str(), s.start, s.end, configuration.c_str());
     };

@@ -286,6 +286,20 @@ void allowOnly(const Json& line, std::initializer_list<const char*> keys) {
   }
 }
 
+std::string configurationField(const Json& line, const char* key) {
+  auto it = line.find(key);
+  if (it == line.end()) return "{}";
+  if (it->is_string()) return it->get<std::string>();
+  if (it->is_object()) return it->dump();
+  throw ScenarioError(quoted(key) + " must be an object or a string");
+}
+
+Selection selectionFields(const Json& line, int32_t length) {
+  auto start = optionalInt32Field(line, "selectionStart");
+  auto end = optionalInt32Field(line, "selectionEnd");
+  return {start.value_or(end.value_or(length)), end.value_or(start.value_or(length))};
+}
+
 std::function<void()> worldAction(const Json& line) {
   const Action action = actionOf(line);
   World& world = World::shared();

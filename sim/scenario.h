@@ -53,6 +53,17 @@ bool boolField(const Json& line, const char* key, bool fallback);
 // Throws for a field other than "do", "at" and the ones named.
 void allowOnly(const Json& line, std::initializer_list<const char*> keys);
 
+// A configuration field: an object (as its JSON text), or a string taken as the JSON text
+// unchanged; absent means "{}".
+std::string configurationField(const Json& line, const char* key);
+
+// "selectionStart" and "selectionEnd" of a line whose text is `length` UTF-16 units long: one
+// given alone stands for both, none means the caret at the end.
+struct Selection {
+  int32_t start, end;
+};
+Selection selectionFields(const Json& line, int32_t length);
+
 // Checks a user, device or wait line and returns what performing it does on the shared world
 // (the clock is the caller's business). Throws ScenarioError for an engine line or a bad field.
 std::function<void()> worldAction(const Json& line);

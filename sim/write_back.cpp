@@ -67,23 +67,11 @@ int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err) {
           throw ScenarioError("unknown field \"" + key + "\"");
         }
       }
-      std::string configuration = "{}";
-      if (auto it = line.find("config"); it != line.end()) {
-        if (it->is_string()) {
-          configuration = it->get<std::string>();
-        } else if (it->is_object()) {
-          configuration = it->dump();
-        } else {
-          throw ScenarioError("\"config\" must be an object or a string");
-        }
-      }
+      const std::string configuration = configurationField(line, "config");
       std::u16string value = utf8ToUtf16Lossy(stringField(line, "text"));
-      const auto length = static_cast<int32_t>(value.size());
-      auto start = optionalInt32Field(line, "selectionStart");
-      auto end = optionalInt32Field(line, "selectionEnd");
+      const Selection selection = selectionFields(line, static_cast<int32_t>(value.size()));
       std::u16string result =
-          writeBack(utf8ToUtf16Lossy(configuration), value, start.value_or(end.value_or(length)),
-                    end.value_or(start.value_or(length)));
+          writeBack(utf8ToUtf16Lossy(configuration), value, selection.start, selection.end);
       out << "{\"text\":"
           << Json(outputText(result)).dump(-1, ' ', false, Json::error_handler_t::replace) << "}\n";
     } catch (const ScenarioError& e) {
