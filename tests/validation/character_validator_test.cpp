@@ -272,13 +272,13 @@ TEST(CharacterValidator, HostileDocuments) {
   EXPECT_EQ(condition.conditionIntValue1(), INT32_MAX);
   EXPECT_EQ(condition.conditionIntValue2(), INT32_MAX);
   EXPECT_EQ(huge->validate(u'a', nullptr, 0, 0, -1), u'a');
-  // Beyond a double: a document that reads saturates the same way.
-  if (const auto infinite = fromText(R"({"otherCharacterAction": -1e400, "rules": [
-          {"action": 1, "conditions": [{"conditionOperator": 4, "conditionIntValue1": 1e400}]}]})")) {
-    EXPECT_EQ(infinite->otherCharacterAction(), INT32_MIN);
-    EXPECT_EQ(infinite->rules()[0]->conditions()[0]->conditionIntValue1(), INT32_MAX);
-    EXPECT_EQ(infinite->validate(u'a', nullptr, 0, 0, -1), u'a');
-  }
+  // Beyond a double: the number reads as an infinity and saturates the same way.
+  const auto infinite = fromText(R"({"otherCharacterAction": -1e400, "rules": [
+      {"action": 1, "conditions": [{"conditionOperator": 4, "conditionIntValue1": 1e400}]}]})");
+  ASSERT_NE(infinite, nullptr);
+  EXPECT_EQ(infinite->otherCharacterAction(), INT32_MIN);
+  EXPECT_EQ(infinite->rules()[0]->conditions()[0]->conditionIntValue1(), INT32_MAX);
+  EXPECT_EQ(infinite->validate(u'a', nullptr, 0, 0, -1), u'a');
 
   // Deep nesting: refused by the reader beyond its depth, harmless below it.
   EXPECT_EQ(fromText(std::string(100000, '[') + std::string(100000, ']')), nullptr);

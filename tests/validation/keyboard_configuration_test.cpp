@@ -114,13 +114,10 @@ TEST(KeyboardConfiguration, NumbersBeyondThirtyTwoBitsSaturate) {
   EXPECT_EQ(c.lineType(), INT32_MAX);
   EXPECT_EQ(c.autocapitalizationType(), INT32_MAX);
   EXPECT_TRUE(c.secure());
-  // Beyond a double: a configuration that reads saturates like any other large number.
-  const auto parsed = readJSONText(u"{\"characterLimit\": 1e400, \"keyboardType\": -1e400}");
-  if (parsed) {
-    const ZELNativeKeyboardConfiguration infinite(*parsed);
-    EXPECT_EQ(infinite.characterLimit(), INT32_MAX);
-    EXPECT_EQ(infinite.keyboardType(), INT32_MIN);
-  }
+  // Beyond a double: the number reads as an infinity and saturates like any other.
+  const auto infinite = read(R"({"characterLimit": 1e400, "keyboardType": -1e400})");
+  EXPECT_EQ(infinite.characterLimit(), INT32_MAX);
+  EXPECT_EQ(infinite.keyboardType(), INT32_MIN);
 }
 
 TEST(KeyboardConfiguration, ValuesOfOtherKindsReadAsMissing) {

@@ -252,12 +252,14 @@ TEST(TextValidator, AddressSequences) {
 TEST(TextValidator, CustomAndUnknownValidations) {
   ZELTextValidator v;
   v.setValidation(kCustom);
-  v.validate(u"", u"any\u00E9\U0001F600\n", 0, -1);
+  // Everything but the line break, and the NUL unit, which reads as a rejection.
+  v.validate(u"", std::u16string(u"an\0y\u00E9\U0001F600\n", 8), 0, -1);
   EXPECT_EQ(*v.resultText(), u"any\u00E9\U0001F600");
   v.setValidator(validatorFrom(
       uR"({"otherCharacterAction":2,"rules":[{"action":4,"actionIntValue":0,"conditions":[{"conditionOperator":19}]}]})"));
-  v.validate(u"", u"AABBcx", 4, -1);
-  EXPECT_EQ(*v.resultText(), u"ABCX");
+  // A repeat is judged against the accepted, converted unit: the second c follows a C.
+  v.validate(u"", u"AABBccx", 4, -1);
+  EXPECT_EQ(*v.resultText(), u"ABCCX");
   for (const int32_t outside : {10, -1, 1000}) {
     v.setValidation(outside);
     v.validate(u"abc", u"123", 0, -1);
