@@ -85,7 +85,13 @@ struct MainLoop::Impl {
 
   // Waits on the real clock until `deadline`, a post or a stop; returns with the lock held.
   void waitUntilLocked(std::unique_lock<std::mutex>& lock, dispatch_time_t deadline) {
-    int64_t steadyDeadline = deadline - realOffset;
+    // Saturating: a far deadline minus a negative offset (an uptime beyond the virtual epoch)
+    // would overflow.
+    int64_t steadyDeadline = 0;
+    if (__builtin_sub_overflow(deadline, realOffset, &steadyDeadline)) {
+      steadyDeadline = realOffset < 0 ? std::numeric_limits<int64_t>::max()
+                                      : std::numeric_limits<int64_t>::min();
+    }
     auto when = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(steadyDeadline));
     wake.wait_until(lock, when);
   }

@@ -1,6 +1,7 @@
 #include "platform/uikit/keyboard.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/coregraphics/geometry.h"
 #include "platform/dispatch/main_queue.h"
@@ -30,7 +31,11 @@ CGRect hiddenFrame(const DeviceSettings& s) {
 dispatch_time_t animationEnd(const DeviceSettings& s) {
   const double seconds =
       std::isfinite(s.animationSeconds) && s.animationSeconds > 0 ? s.animationSeconds : 0.0;
-  return dispatch_time(static_cast<int64_t>(std::llround(seconds * NSEC_PER_SEC)));
+  // An animation longer than the clock can count never ends; converting it would wrap into the
+  // past and end it at once.
+  const double nanoseconds = seconds * NSEC_PER_SEC;
+  return dispatch_time(nanoseconds < 0x1p63 ? std::llround(nanoseconds)
+                                            : std::numeric_limits<int64_t>::max());
 }
 
 void post(const NSNotificationName& name, CGRect endFrame) {

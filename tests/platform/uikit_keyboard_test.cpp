@@ -137,6 +137,14 @@ TEST_F(UIKitKeyboardTest, FramesAndTimesFollowTheDevice) {
                                                    {kWillHide, down, 1000},
                                                    {kHide, down, 1500},
                                                    {kFrame, down, 1500}}));
+
+  // An animation beyond the clock's range never ends (it must not wrap round and end at once).
+  s.animationSeconds = 1e10;
+  HeadlessDevice::shared().apply(s);
+  ASSERT_TRUE(view->becomeFirstResponder());
+  MainLoop::main().runFor(1000 * NSEC_PER_SEC);
+  EXPECT_TRUE(recorder->posted.empty());
+  EXPECT_FALSE(keyboard.isVisible());
 }
 
 TEST_F(UIKitKeyboardTest, ANewerAnimationCancelsTheOlder) {
