@@ -314,6 +314,30 @@ TEST_F(UpdateLoopTest, ShowAndHideStayCurrentUntilTheNextDrainTextEditsDoNot) {
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
 }
 
+TEST_F(UpdateLoopTest, AShowWhileTheKeyboardIsStillJudgedVisibleCompletesOnTheNextStep) {
+  bridge().enableUpdates();
+  bridge().showKeyboard(u"", 0, 0, u"{}");
+  seconds(1);
+  ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+
+  // The user dismisses it: a cancel, after which nothing judges the keyboard gone.
+  keyboard().input().resignFirstResponder();
+  seconds(1);
+  ASSERT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
+  ASSERT_EQ(bridge().currentKeyboardHeight(), 0u);
+  ASSERT_TRUE(bridge().keyboardVisible());
+
+  // No keyboard comes up for the next show, yet the engine hears of it one step after it.
+  attachHardwareKeyboard();
+  clearCalls();
+  const double shownAt = now();
+  bridge().showKeyboard(u"", 0, 0, u"{}");
+  seconds(3);
+  auto shows = callsNamed("keyboardShow");
+  ASSERT_EQ(shows.size(), 1u);
+  EXPECT_EQ(hundredths(shows[0].time), hundredths(shownAt) + 20);
+}
+
 TEST_F(UpdateLoopTest, AnEventOfUnknownTypeIsSkippedAndStaysCurrent) {
   struct Foreign : ZELIUnityEvent {
     int32_t getType() const override { return 7; }
@@ -328,6 +352,21 @@ TEST_F(UpdateLoopTest, AnEventOfUnknownTypeIsSkippedAndStaysCurrent) {
   seconds(0.1);
   EXPECT_EQ(bridge().currentEvent(), nullptr);
   EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
+
+  // An event that claims a show or hide code without being one is skipped the same way.
+  struct Impostor : ZELIUnityEvent {
+    explicit Impostor(int32_t code) : code(code) {}
+    int32_t getType() const override { return code; }
+    int32_t code;
+  };
+  for (int32_t code : {int32_t(EventType::KeyboardShow), int32_t(EventType::KeyboardHide)}) {
+    SCOPED_TRACE(code);
+    auto impostor = std::make_shared<Impostor>(code);
+    bridge().unityEventQueue()->enqueue(impostor);
+    bridge().update();
+    EXPECT_EQ(bridge().currentEvent(), impostor);
+    EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
+  }
   EXPECT_THAT(callNames(), IsEmpty());
 }
 
