@@ -30,7 +30,7 @@ class UIDevice {
   // respondsToSelector: for "userInterfaceIdiom"; any other name answers false.
   bool respondsToSelector(const std::string& selector) const;
   int64_t userInterfaceIdiom() const;
-  std::string systemVersion() const;  // "12.0"
+  std::string systemVersion() const;  // the device setting, "17.0" by default
   // @available(iOS major.minor, *)
   bool isOperatingSystemAtLeastVersion(int major, int minor) const;
 };
