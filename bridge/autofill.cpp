@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "bridge/native_keyboard.h"
-#include "platform/dispatch/main_queue.h"
 #include "platform/foundation/log.h"
 #include "platform/security/shared_web_credentials.h"
 #include "platform/uikit/device.h"
@@ -104,33 +103,27 @@ std::shared_ptr<ZELSingleLineView> ZELNativeKeyboard::getViewForAutofill(int64_t
   return view;
 }
 
-void ZELNativeKeyboard::saveCredentials(const std::u16string& domain) {
-  // The views are made and read on the main thread only.
-  if (!MainLoop::main().isMainThread()) {
-    auto self = shared_from_this();
-    ZELUtil::runOnMainThread([self, domain] { self->saveCredentials(domain); }, 0);
-    return;
-  }
+namespace {
 
-  // Without a domain there is nothing to store the credentials for.
-  if (domain.empty()) {
-    NSLog("Domain not filled in");
-    return;
-  }
-
-  const auto username = getViewForAutofill(static_cast<int64_t>(AutofillType::Username));
-  auto password = getViewForAutofill(static_cast<int64_t>(AutofillType::Password));
+void saveCredentialsOnMainThread(ZELNativeKeyboard& keyboard, const std::u16string& domain) {
+  const auto username = keyboard.getViewForAutofill(static_cast<int64_t>(AutofillType::Username));
+  auto password = keyboard.getViewForAutofill(static_cast<int64_t>(AutofillType::Password));
   if (!hasText(username)) {
     NSLog("Username not filled in");
     return;
   }
   if (!hasText(password)) {
     NSLog("Password not filled in, checking new password instead");
-    password = getViewForAutofill(static_cast<int64_t>(AutofillType::NewPassword));
+    password = keyboard.getViewForAutofill(static_cast<int64_t>(AutofillType::NewPassword));
     if (!hasText(password)) {
       NSLog("New password not filled in");
       return;
     }
+  }
+  // Without a domain there is nothing to store them for; what the user left out is said first.
+  if (domain.empty()) {
+    NSLog("Domain not filled in");
+    return;
   }
 
   // Copies, so later typing into the views cannot change what is stored.
@@ -152,6 +145,15 @@ void ZELNativeKeyboard::saveCredentials(const std::u16string& domain) {
         request.reset();  // from here on the completion alone holds the strings
       },
       0.1f);
+}
+
+}  // namespace
+
+void ZELNativeKeyboard::saveCredentials(const std::u16string& domain) {
+  // The views are made and read on the main thread only.
+  performOnMainThread(*this, [domain](ZELNativeKeyboard& keyboard) {
+    saveCredentialsOnMainThread(keyboard, domain);
+  });
 }
 
 }  // namespace zel

@@ -225,16 +225,22 @@ TEST_F(AutofillTest, FailedStoreIsLoggedWithTheErrorAndNotRetried) {
   EXPECT_EQ(MainLoop::main().runUntilIdle(), 0u);  // no second attempt
 }
 
-TEST_F(AutofillTest, WithoutADomainNothingIsAttempted) {
-  fill(1, u"alice");
-  fill(2, kPassword);
-  const auto viewsBefore = autofillKeys();
+TEST_F(AutofillTest, WithoutADomainTheValuesAreStillCheckedButNothingIsStored) {
+  const std::size_t pending = MainLoop::main().pendingCount();
   bridge().saveCredentials(u"");
+  EXPECT_EQ(autofillKeys(), (std::vector<int64_t>{1, 2}));
+  EXPECT_THAT(log.lines(), ElementsAre("Username not filled in"));
+
+  fill(1, u"alice");
+  fill(3, kNewPassword);
+  bridge().saveCredentials(u"");
+  EXPECT_EQ(MainLoop::main().pendingCount(), pending);  // nothing was scheduled
   MainLoop::main().runUntilIdle();
 
-  EXPECT_THAT(log.lines(), ElementsAre("Domain not filled in"));
+  EXPECT_THAT(log.lines(), ElementsAre("Username not filled in",
+                                       "Password not filled in, checking new password instead",
+                                       "Domain not filled in"));
   EXPECT_THAT(CredentialStore::shared().credentials(), IsEmpty());
-  EXPECT_EQ(autofillKeys(), viewsBefore);
 }
 
 TEST_F(AutofillTest, WhatIsStoredIsWhatTheViewsHeldAtTheCall) {
