@@ -92,14 +92,6 @@ void ZELNativeKeyboard::initialize(ZELTextEditUpdateCallback onTextEditUpdate,
                                    ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
                                    ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged) {
   auto keyboard = std::make_shared<ZELNativeKeyboard>();
-  std::shared_ptr<ZELNativeKeyboard> previous;
-  {
-    std::lock_guard<std::mutex> lock(sharedInstanceLock());
-    previous = std::exchange(sharedInstanceSlot(), keyboard);
-  }
-  // The previous controller goes here, outside the lock; its views stay in their window and,
-  // holding it only weakly, call nothing from now on.
-  previous.reset();
   keyboard->initWithOnTextEditUpdate(
       onTextEditUpdate, onKeyboardShow, onKeyboardHide, onKeyboardDone, onKeyboardNext,
       onKeyboardCancel, onKeyboardDelete, onKeyboardHeightChanged, onHardwareKeyboardChanged);
@@ -164,6 +156,17 @@ void ZELNativeKeyboard::initWithOnTextEditUpdate(
 
   setUpdateHandler(&updateStep);
   setHardwareKeyboardUpdateHandler(&ZELNativeKeyboard::hardwareKeyboardPollStep);
+
+  // Only a controller that is wholly set up becomes the shared one: an engine thread posting a
+  // request meanwhile reaches the previous controller, never one without its queue.
+  std::shared_ptr<ZELNativeKeyboard> previous;
+  {
+    std::lock_guard<std::mutex> lock(sharedInstanceLock());
+    previous = std::exchange(sharedInstanceSlot(), self);
+  }
+  // The previous controller goes here, outside the lock; its views stay in their window and,
+  // holding it only weakly, call nothing from now on.
+  previous.reset();
 
   if (std::shared_ptr<ZELNativeKeyboard> shared = getInstance())
     shared->updateHardwareKeyboardConnectivity();

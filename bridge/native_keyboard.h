@@ -73,8 +73,9 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   ~ZELNativeKeyboard() override;
 
   // --- Class operations -------------------------------------------------------------------
-  // initialize:onKeyboardShow:...: a new shared instance, then initWithOnTextEditUpdate:... on
-  // it. Main thread.
+  // initialize:onKeyboardShow:...: a new controller, set up by initWithOnTextEditUpdate:...,
+  // which makes it the shared instance once it is whole (before the first hardware keyboard
+  // check), releasing the previous one. Main thread.
   static void initialize(ZELTextEditUpdateCallback onTextEditUpdate,
                          ZELKeyboardShowCallback onKeyboardShow,
                          ZELKeyboardHideCallback onKeyboardHide,

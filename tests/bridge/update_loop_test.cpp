@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -528,6 +529,25 @@ TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) 
   oldMultiline->insertText(u"y");
   oldMultiline->deleteBackward();
   EXPECT_THAT(callNames(), IsEmpty());
+}
+
+TEST_F(UpdateLoopTest, AnEngineThreadNeverReachesAHalfBuiltController) {
+  std::atomic<bool> done{false};
+  std::atomic<int> posted{0};
+  std::thread engine([&] {
+    while (!done.load()) {
+      if (std::shared_ptr<ZELNativeKeyboard> keyboard = ZELNativeKeyboard::getInstance()) {
+        keyboard->hideKeyboard();
+        keyboard->updateTextEdit(u"x", 1, 1);
+        posted.fetch_add(1);
+      }
+    }
+  });
+  for (int i = 0; i < 50; ++i) initializeRecordingBridge();
+  while (posted.load() == 0) std::this_thread::yield();
+  done = true;
+  engine.join();
+  EXPECT_GT(bridge().unityEventQueue()->getCount() + posted.load(), 0u);
 }
 
 }  // namespace
