@@ -114,7 +114,9 @@ TEST_F(BridgeStressTest, EveryPostedEventIsDrainedOnceAndTheLastTextWins) {
     threads.emplace_back([this, t, &track] {
       std::mt19937 random(uint32_t(1000 + t));
       for (int i = 0; i < kPostsPerThread; ++i) {
-        const std::u16string text = u16("t" + std::to_string(t) + " #" + std::to_string(i));
+        std::string label = "t";
+        label.append(std::to_string(t)).append(" #").append(std::to_string(i));
+        const std::u16string text = u16(label);
         const auto length = int32_t(text.size());
         const int32_t start = int32_t(random() % uint32_t(length + 1));
         const int32_t end = start + int32_t(random() % uint32_t(length - start + 1));
