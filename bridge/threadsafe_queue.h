@@ -13,7 +13,8 @@ namespace zel {
 
 class ZELQueueNode {
  public:
-  explicit ZELQueueNode(std::shared_ptr<ZELIUnityEvent> value) : value(std::move(value)) {}  // initWithValue:
+  explicit ZELQueueNode(std::shared_ptr<ZELIUnityEvent> value)
+      : value(std::move(value)) {}  // initWithValue:
   std::shared_ptr<ZELIUnityEvent> value;
   std::unique_ptr<ZELQueueNode> next;  // towards the newest
   ZELQueueNode* previous = nullptr;    // towards the oldest
@@ -27,7 +28,7 @@ class ZELThreadsafeQueue {
   ZELThreadsafeQueue& operator=(const ZELThreadsafeQueue&) = delete;
 
   void enqueue(std::shared_ptr<ZELIUnityEvent> value);
-  std::shared_ptr<ZELIUnityEvent> dequeue();  // none when empty
+  std::shared_ptr<ZELIUnityEvent> dequeue();         // none when empty
   bool contains(const ZELIUnityEvent* value) const;  // by identity
   uint64_t getCount() const;
   void clear();

@@ -37,7 +37,9 @@ class ObjCClass {
   const ObjCClass* superclass() const { return superclass_; }
 
   // Class methods without arguments that answer an object.
-  void addClassMethod(const SEL& sel, std::function<id()> imp) { classMethods_[sel] = std::move(imp); }
+  void addClassMethod(const SEL& sel, std::function<id()> imp) {
+    classMethods_[sel] = std::move(imp);
+  }
   // Instance methods without arguments that answer a BOOL.
   void addBoolMethod(const SEL& sel, std::function<signed char(ObjCObject&)> imp) {
     boolMethods_[sel] = std::move(imp);
