@@ -1,5 +1,7 @@
 #include "bridge/unity_callback.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -32,6 +34,14 @@ void ZELUnityCallback::onTextEditUpdate(const std::u16string& text, int32_t star
   char* buffer = Extensions::toUnityString(text);
   // Without a buffer there is nothing the engine could read; it hears of the next change.
   if (buffer == nullptr) return;
+  // The engine sees the text only up to its first U+0000, so a selection past that point is
+  // brought back to the end of what it sees.
+  const std::size_t cut = text.find(u'\0');
+  if (cut != std::u16string::npos) {
+    const auto visible = static_cast<int32_t>(std::min<std::size_t>(cut, INT32_MAX));
+    start = std::clamp(start, 0, visible);
+    end = std::clamp(end, 0, visible);
+  }
   textEditUpdate_(buffer, start, end);
 }
 

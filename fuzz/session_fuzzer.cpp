@@ -125,10 +125,8 @@ EngineString engineString(Reader& in) {
 }
 
 // A user's text: UTF-8 read with U+FFFD for what is ill-formed, or (high bit of the length set)
-// raw UTF-16 units, unpaired surrogates included. No keyboard types U+0000, and a text holding
-// one reaches the engine cut there (its selection still counting the whole text), so U+0000
-// becomes U+FFFD.
-std::u16string rawUserText(Reader& in) {
+// raw UTF-16 units, unpaired surrogates and U+0000 included.
+std::u16string userText(Reader& in) {
   const uint8_t head = in.byte();
   const std::string raw = in.bytes(head & 0x3F);
   if (!(head & 0x80)) return zel::utf8ToUtf16Lossy(raw);
@@ -136,12 +134,6 @@ std::u16string rawUserText(Reader& in) {
   for (size_t i = 0; i + 1 < raw.size(); i += 2)
     units.push_back(char16_t(uint8_t(raw[i]) | (uint8_t(raw[i + 1]) << 8)));
   return units;
-}
-
-std::u16string userText(Reader& in) {
-  std::u16string text = rawUserText(in);
-  std::replace(text.begin(), text.end(), u'\0', u'\uFFFD');
-  return text;
 }
 
 // A selection position: mostly small, sometimes at the limits of the type.

@@ -84,13 +84,14 @@ TEST_F(UnityCallbackTest, TextReachesTheEngineAsNulTerminatedUtf8) {
   struct Case {
     const char* name;
     std::u16string text;
-    std::string bytes;  // what the engine reads up to the NUL
+    std::string bytes;           // what the engine reads up to the NUL
+    int32_t start = 2, end = 5;  // the selection it gets for 2..5
   };
   const std::vector<Case> cases = {
       {"empty", u"", ""},
       {"ascii", u"hello", "hello"},
-      {"cut at an embedded U+0000", std::u16string(u"abc\0def", 7), "abc"},
-      {"only U+0000", std::u16string(1, u'\0'), ""},
+      {"cut at an embedded U+0000", std::u16string(u"abc\0def", 7), "abc", 2, 3},
+      {"only U+0000", std::u16string(1, u'\0'), "", 0, 0},
       {"outside ascii", u"n\u00e9\u20ac\U0001F600", "n\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"unpaired high surrogate",
        u"a\xD83D"
@@ -103,14 +104,14 @@ TEST_F(UnityCallbackTest, TextReachesTheEngineAsNulTerminatedUtf8) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t before = received.buffers.size();
-    // Positions pass through unchanged: they count UTF-16 units of the text.
+    // Positions count UTF-16 units of the text; only a cut text brings them back within it.
     callback.onTextEditUpdate(c.text, 2, 5);
     ASSERT_EQ(received.buffers.size(), before + 1);
     const char* buffer = received.buffers.back();
     EXPECT_EQ(std::string(buffer), c.bytes);
     EXPECT_EQ(std::strlen(buffer), c.bytes.size());
-    EXPECT_EQ(received.starts.back(), 2);
-    EXPECT_EQ(received.ends.back(), 5);
+    EXPECT_EQ(received.starts.back(), c.start);
+    EXPECT_EQ(received.ends.back(), c.end);
   }
 }
 
