@@ -16,9 +16,6 @@ namespace zel {
 
 namespace {
 
-constexpr double kViewWidth = 250;
-constexpr double kViewHeight = 50;
-
 // The content type an autofill view declares; none for a value outside the table.
 const UITextContentType* contentTypeFor(int64_t autofillType) {
   switch (static_cast<AutofillType>(autofillType)) {
@@ -79,9 +76,8 @@ std::shared_ptr<ZELSingleLineView> ZELNativeKeyboard::getViewForAutofill(int64_t
     return found->second;
   }
 
-  // Parked wholly left of the visible area, below the views made before it.
-  auto view = std::make_shared<ZELSingleLineView>(
-      CGRectMake(-2 * kViewWidth, viewY(), kViewWidth, kViewHeight));
+  // Parked below the views made before it.
+  auto view = std::make_shared<ZELSingleLineView>(nextHiddenViewFrame());
   const auto self = shared_from_this();
   view->setDelegate(self);
   view->setMyDelegate(self);
@@ -96,8 +92,7 @@ std::shared_ptr<ZELSingleLineView> ZELNativeKeyboard::getViewForAutofill(int64_t
     }
   }
 
-  if (window()) window()->addSubview(view);
-  setViewY(viewY() - static_cast<int32_t>(kViewHeight));
+  parkHiddenView(view);
 
   autofillViews_.emplace(autofillType, view);
   return view;

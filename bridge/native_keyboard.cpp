@@ -118,27 +118,20 @@ void ZELNativeKeyboard::initWithOnTextEditUpdate(
   setTextValidator(std::make_shared<ZELTextValidator>());
   setKeyboardState(KeyboardState::Hidden);
 
-  // The hidden views lie wholly left of the window's visible area, one below the other.
-  const double width = kHiddenViewWidth;
-  const double height = kHiddenViewHeight;
   setViewY(0);
   setWindow(UIApplication::sharedApplication().keyWindow());
 
-  setSingleLineView(
-      std::make_shared<ZELSingleLineView>(CGRectMake(-2 * width, viewY(), width, height)));
+  setSingleLineView(std::make_shared<ZELSingleLineView>(nextHiddenViewFrame()));
   singleLineView()->setDelegate(self);
   singleLineView()->setMyDelegate(self);
   singleLineView()->addTarget(self, &ZELNativeKeyboard::textFieldDidChange,
                               UIControlEventEditingChanged);
-  if (window()) window()->addSubview(singleLineView());
-  setViewY(viewY() - static_cast<int32_t>(height));
+  parkHiddenView(singleLineView());
 
-  setMultilineView(
-      std::make_shared<ZELMultilineView>(CGRectMake(-2 * width, viewY(), width, height)));
+  setMultilineView(std::make_shared<ZELMultilineView>(nextHiddenViewFrame()));
   multilineView()->setDelegate(self);
   multilineView()->setMyDelegate(self);
-  if (window()) window()->addSubview(multilineView());
-  setViewY(viewY() - static_cast<int32_t>(height));
+  parkHiddenView(multilineView());
 
   setCurrentView(singleLineView());
   setAutofillViews({});
@@ -170,6 +163,15 @@ void ZELNativeKeyboard::initWithOnTextEditUpdate(
 
   if (std::shared_ptr<ZELNativeKeyboard> shared = getInstance())
     shared->updateHardwareKeyboardConnectivity();
+}
+
+CGRect ZELNativeKeyboard::nextHiddenViewFrame() const {
+  return CGRectMake(-2 * kHiddenViewWidth, viewY(), kHiddenViewWidth, kHiddenViewHeight);
+}
+
+void ZELNativeKeyboard::parkHiddenView(const std::shared_ptr<UIView>& view) {
+  if (window()) window()->addSubview(view);
+  setViewY(viewY() - static_cast<int32_t>(kHiddenViewHeight));
 }
 
 void ZELNativeKeyboard::enableUpdates() { performOnMainThread(*this, enableUpdatesNow); }

@@ -152,6 +152,12 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   // instance, re-arms itself every 3.0 s until the poll is disabled.
   static void hardwareKeyboardPollStep();
 
+  // Hidden views are 250 x 50 points, wholly left of the window's visible area, one below the
+  // other: each takes viewY as its y, and parking it lowers viewY by its height.
+  CGRect nextHiddenViewFrame() const;
+  // Adds the view to the window, when there is one, and lowers viewY.
+  void parkHiddenView(const std::shared_ptr<UIView>& view);
+
   // --- Autofill views and credential saving (autofill.cpp) --------------------------------
   std::shared_ptr<ZELSingleLineView> getViewForAutofill(int64_t autofillType);
   void saveCredentials(const std::u16string& domain);  // any thread

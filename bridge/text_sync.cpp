@@ -11,6 +11,7 @@
 #include "bridge/native_keyboard.h"
 #include "platform/foundation/exception.h"
 #include "platform/foundation/log.h"
+#include "validation/keyboard_configuration.h"
 #include "validation/text_validator.h"
 #include "validation/util.h"
 
@@ -57,7 +58,8 @@ std::u16string replacing(const std::u16string& text, NSRange range,
 bool shouldChange(ZELNativeKeyboard& keyboard, UITextInputView& view, NSRange range,
                   const std::u16string& replacement) {
   if (replacement.empty()) return true;
-  if (keyboard.lineType() != 2 && replacement == kLineFeed) {
+  if (keyboard.lineType() != static_cast<int32_t>(LineType::MultiLineNewLine) &&
+      replacement == kLineFeed) {
     keyboard.unityCallback()->onKeyboardDone();
     return false;
   }

@@ -4,13 +4,14 @@
 
 #include "platform/foundation/character_set.h"
 #include "validation/character_validator.h"
+#include "validation/keyboard_configuration.h"
 #include "validation/util.h"
 
 namespace zel {
 
 namespace {
 
-constexpr int32_t kMultiLineNewLine = 2;
+constexpr int32_t kMultiLineNewLine = static_cast<int32_t>(LineType::MultiLineNewLine);
 constexpr std::size_t kUnitCount = 65536;
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
