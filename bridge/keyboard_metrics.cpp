@@ -13,6 +13,7 @@
 #include "platform/coregraphics/geometry.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/exception.h"
+#include "platform/foundation/numeric.h"
 #include "platform/foundation/process_info.h"
 #include "platform/objc/runtime.h"
 #include "platform/uikit/device.h"
@@ -45,23 +46,6 @@ std::optional<CGRect> endFrame(const NSNotification& notification) {
   if (it == notification.userInfo.end()) return std::nullopt;
   if (const CGRect* rect = std::any_cast<CGRect>(&it->second)) return *rect;
   return std::nullopt;
-}
-
-// Truncation toward zero that stays defined for values outside the target's range.
-int32_t truncateToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-    return std::numeric_limits<int32_t>::min();
-  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-    return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(value);
-}
-
-uint64_t truncateToUInt64(float value) {
-  if (std::isnan(value) || value <= 0.0f) return 0;
-  // 2^64 is exactly representable as a float; anything at or above it saturates.
-  if (value >= 18446744073709551616.0f) return std::numeric_limits<uint64_t>::max();
-  return static_cast<uint64_t>(value);
 }
 
 void enableHardwareKeyboardUpdatesNow(ZELNativeKeyboard& keyboard) {
@@ -126,7 +110,7 @@ int32_t ZELNativeKeyboard::getKeyboardHeight(const NSNotification& notification)
     if (std::shared_ptr<UIView> accessory = currentView()->getAccesoryView())
       height += accessory->bounds().size.height;
   }
-  return truncateToInt32(height);
+  return saturatingTruncate<int32_t>(height);
 }
 
 void ZELNativeKeyboard::checkKeyboardVisible(const NSNotification& notification) {
@@ -160,7 +144,7 @@ void ZELNativeKeyboard::updateKeyboardHeight() {
     return;
   const float pixels =
       static_cast<float>(static_cast<double>(height) * UIScreen::mainScreen().nativeScale());
-  unityCallback()->onKeyboardHeightChanged(truncateToUInt64(pixels));
+  unityCallback()->onKeyboardHeightChanged(saturatingTruncate<uint64_t>(pixels));
   setLastKeyboardHeight(height);
 }
 

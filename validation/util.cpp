@@ -7,21 +7,12 @@
 #include "platform/coretext/font.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/exception.h"
+#include "platform/foundation/numeric.h"
 #include "platform/uikit/device.h"
 
 namespace zel {
 
 namespace {
-
-// Truncation toward zero of a double into 64 bits, saturating where the plain conversion would
-// be undefined.
-int64_t truncateToInt64(double value) {
-  constexpr double kLimit = 9223372036854775808.0;  // 2^63
-  if (std::isnan(value)) return 0;
-  if (value >= kLimit) return std::numeric_limits<int64_t>::max();
-  if (value < -kLimit) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(value);
-}
 
 // Pixels per inch of the current device, read afresh at each call.
 struct Density {
@@ -48,7 +39,7 @@ Density currentDensity() {
 
 void ZELUtil::runOnMainThread(std::function<void()> block, float delay) {
   const float nanoseconds = delay * 1.0e9f;
-  dispatch_after(dispatch_time(truncateToInt64(static_cast<double>(nanoseconds))),
+  dispatch_after(dispatch_time(saturatingTruncate<int64_t>(static_cast<double>(nanoseconds))),
                  std::move(block));
 }
 
@@ -81,8 +72,8 @@ double ZELUtil::pointsToPixels(double points) {
 
 int64_t ZELUtil::clamp(int64_t value, int64_t min, int64_t max) {
   const int64_t low =
-      truncateToInt64(std::max(static_cast<double>(value), static_cast<double>(min)));
-  return truncateToInt64(std::min(static_cast<double>(low), static_cast<double>(max)));
+      saturatingTruncate<int64_t>(std::max(static_cast<double>(value), static_cast<double>(min)));
+  return saturatingTruncate<int64_t>(std::min(static_cast<double>(low), static_cast<double>(max)));
 }
 
 bool ZELUtil::contains(char16_t c, const char16_t* text, int32_t textLength) {

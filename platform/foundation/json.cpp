@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/numeric.h"
 #include "platform/foundation/utf.h"
 
 namespace zel {
@@ -326,12 +327,7 @@ class Reader {
   std::string problem_;
 };
 
-int32_t saturate(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 2147483647.0) return kIntMax;
-  if (d <= -2147483648.0) return kIntMin;
-  return static_cast<int32_t>(d);  // in range: truncates toward zero
-}
+int32_t saturate(double d) { return saturatingTruncate<int32_t>(d); }
 
 int32_t saturate(int64_t v) {
   if (v > kIntMax) return kIntMax;
