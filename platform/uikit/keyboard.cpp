@@ -1,10 +1,10 @@
 #include "platform/uikit/keyboard.h"
 
 #include <cmath>
-#include <limits>
 
 #include "platform/coregraphics/geometry.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/numeric.h"
 #include "platform/uikit/device.h"
 #include "platform/uikit/text_input.h"
 #include "platform/uikit/view.h"
@@ -31,11 +31,8 @@ CGRect hiddenFrame(const DeviceSettings& s) {
 dispatch_time_t animationEnd(const DeviceSettings& s) {
   const double seconds =
       std::isfinite(s.animationSeconds) && s.animationSeconds > 0 ? s.animationSeconds : 0.0;
-  // An animation longer than the clock can count never ends; converting it would wrap into the
-  // past and end it at once.
-  const double nanoseconds = seconds * NSEC_PER_SEC;
-  return dispatch_time(nanoseconds < 0x1p63 ? std::llround(nanoseconds)
-                                            : std::numeric_limits<int64_t>::max());
+  // An animation longer than the clock can count never ends, rather than wrapping into the past.
+  return dispatch_time(saturatingTruncate<int64_t>(std::round(seconds * NSEC_PER_SEC)));
 }
 
 void post(const NSNotificationName& name, CGRect endFrame) {
