@@ -84,6 +84,8 @@ void ZELNativeKeyboard_saveCredentials(const char* domain) noexcept {
   if (auto c = controller()) c->saveCredentials(engineString(domain));
 }
 
+const char* ZELNativeKeyboard_version(void) noexcept { return ZELKEYBOARD_VERSION_STRING; }
+
 void ZELNativeKeyboard_freeString(char* text) noexcept { std::free(text); }
 
 double ZELUtil_pixelToPoints(double pixels) noexcept { return zel::ZELUtil::pixelToPoints(pixels); }

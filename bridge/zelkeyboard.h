@@ -17,6 +17,8 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "zelkeyboard_version.h"
+
 #if defined(_WIN32)
 #define ZEL_API __declspec(dllexport)
 #else
@@ -80,6 +82,11 @@ ZEL_API void ZELNativeKeyboard_saveCredentials(const char* domain) ZEL_NOEXCEPT;
 
 /* Releases a text that a callback handed to the engine. Null does nothing. */
 ZEL_API void ZELNativeKeyboard_freeString(char* text) ZEL_NOEXCEPT;
+
+/* The library's version, "MAJOR.MINOR.PATCH": a static string, not to be freed. An engine can
+ * compare it with ZELKEYBOARD_VERSION_STRING to check that the header it was compiled against
+ * matches the library it loaded. Needs no initialisation. */
+ZEL_API const char* ZELNativeKeyboard_version(void) ZEL_NOEXCEPT;
 
 /* Conversions between pixels and points for the current device. They need no
  * initialisation. */

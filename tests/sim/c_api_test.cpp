@@ -177,4 +177,14 @@ TEST(CApiUtil, PixelAndPointConversionsNeedNoInitialisation) {
   EXPECT_DOUBLE_EQ(ZELUtil_pixelToPoints(489), 24);
 }
 
+TEST(CApiUtil, VersionIsTheHeadersAndStatic) {
+  const char* version = ZELNativeKeyboard_version();
+  EXPECT_STREQ(version, ZELKEYBOARD_VERSION_STRING);
+  EXPECT_EQ(version, ZELNativeKeyboard_version());
+  EXPECT_EQ(std::to_string(ZELKEYBOARD_VERSION_MAJOR) + "." +
+                std::to_string(ZELKEYBOARD_VERSION_MINOR) + "." +
+                std::to_string(ZELKEYBOARD_VERSION_PATCH),
+            version);
+}
+
 }  // namespace

@@ -1,11 +1,16 @@
 /* A C host of the installed libraries: the keyboard comes up and the engine hears it. */
 #include <stdio.h>
+#include <string.h>
 #include <zelsim.h>
 
 static int shown;
 static void onShow(void) { shown = 1; }
 
 int main(void) {
+  if (strcmp(ZELNativeKeyboard_version(), ZELKEYBOARD_VERSION_STRING) != 0) {
+    printf("header %s, library %s\n", ZELKEYBOARD_VERSION_STRING, ZELNativeKeyboard_version());
+    return 1;
+  }
   ZELSim_reset();
   ZELNativeKeyboard_initialize(NULL, onShow, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
   ZELNativeKeyboard_enableUpdates();
