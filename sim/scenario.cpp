@@ -148,7 +148,7 @@ int64_t idiomOf(const Json& value) {
 std::function<void()> deviceAction(const Json& line) {
   allowOnly(line, {"scale", "nativeScale", "idiom", "windowWidth", "windowHeight", "keyboardHeight",
                    "accessoryHeight", "animation", "systemVersion", "keyWindow",
-                   "hardwareKeyboardLookup"});
+                   "hardwareKeyboardLookup", "smartPunctuation"});
   std::vector<std::function<void(DeviceSettings&)>> changes;
   auto number = [&](const char* key, double DeviceSettings::*field) {
     if (!line.contains(key)) return;
@@ -173,6 +173,10 @@ std::function<void()> deviceAction(const Json& line) {
   if (line.contains("keyWindow")) {
     bool keyWindow = boolField(line, "keyWindow", true);
     changes.push_back([keyWindow](DeviceSettings& s) { s.keyWindow = keyWindow; });
+  }
+  if (line.contains("smartPunctuation")) {
+    bool smart = boolField(line, "smartPunctuation", true);
+    changes.push_back([smart](DeviceSettings& s) { s.smartPunctuation = smart; });
   }
   if (line.contains("hardwareKeyboardLookup")) {
     HardwareKeyboardLookup lookup = lookupNamed(stringField(line, "hardwareKeyboardLookup"));

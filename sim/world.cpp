@@ -83,7 +83,7 @@ void World::type(const std::u16string& text) {
   for (const std::u16string& c : characters(text)) {
     UITextInputView* input = focused();
     if (input == nullptr) return;
-    input->insertText(c);
+    SystemKeyboard::shared().typeKey(*input, c);
   }
 }
 

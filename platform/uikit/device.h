@@ -60,6 +60,7 @@ struct DeviceSettings {
   std::string systemVersion = "17.0";
   bool keyWindow = true;
   bool hardwareKeyboardAttached = false;
+  bool smartPunctuation = true;  // the player's keyboard setting; false turns it off everywhere
   HardwareKeyboardLookup hardwareKeyboardLookup = HardwareKeyboardLookup::Ok;
 };
 

@@ -1,6 +1,11 @@
 #include "platform/uikit/keyboard.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/coregraphics/geometry.h"
 #include "platform/dispatch/main_queue.h"
@@ -38,6 +43,30 @@ dispatch_time_t animationEnd(const DeviceSettings& s) {
 void post(const NSNotificationName& name, CGRect endFrame) {
   NSNotification notification{name, {{UIKeyboardFrameEndUserInfoKey, std::any(endFrame)}}};
   NSNotificationCenter::defaultCenter().postNotification(notification);
+}
+
+// A smart quotes or dashes trait of `input` (both number Default, No and Yes alike): Yes always
+// converts; Default converts on a plain text input (not secure, default keyboard); No and any
+// other value never do. The device's setting turns it off for every input.
+template <class SmartType>
+bool smartPunctuationApplies(const UITextInputView& input, int64_t trait) {
+  if (!HeadlessDevice::shared().settings().smartPunctuation) return false;
+  if (trait == static_cast<int64_t>(SmartType::Yes)) return true;
+  return trait == static_cast<int64_t>(SmartType::Default) && !input.isSecureTextEntry() &&
+         input.keyboardType() == static_cast<int64_t>(UIKeyboardType::Default);
+}
+
+// Whether the user-perceived character ending at `caret` is a letter or a digit: combining
+// marks are passed over to their base.
+bool followsLetterOrDigit(const std::u16string& text, uint64_t caret) {
+  const char16_t* units = text.data();
+  auto i = static_cast<int64_t>(std::min<uint64_t>(caret, text.size()));
+  while (i > 0) {
+    UChar32 c;
+    U16_PREV(units, 0, i, c);
+    if ((U_GET_GC_MASK(c) & U_GC_M_MASK) == 0) return u_isalnum(c) != 0;
+  }
+  return false;
 }
 
 }  // namespace
@@ -79,6 +108,31 @@ void SystemKeyboard::hardwareKeyboardChanged(bool attached) {
   if (input == nullptr || up_) return;
   owner_ = input;
   beginShow();
+}
+
+void SystemKeyboard::typeKey(UITextInputView& input, const std::u16string& key) {
+  const std::optional<UITextRange> selection = input.selectedTextRange();
+  const uint64_t start = selection ? static_cast<uint64_t>(selection->start.offset) : 0;
+  const uint64_t end = selection ? static_cast<uint64_t>(selection->end.offset) : start;
+  const std::u16string& text = input.text();
+
+  if ((key == u"'" || key == u"\"") &&
+      smartPunctuationApplies<UITextSmartQuotesType>(input, input.smartQuotesType())) {
+    const bool closing = followsLetterOrDigit(text, start);
+    if (key == u"'") {
+      input.insertText(closing ? u"\u2019" : u"\u2018");
+    } else {
+      input.insertText(closing ? u"\u201D" : u"\u201C");
+    }
+    return;
+  }
+  if (key == u"-" && start > 0 && start <= text.size() && text[start - 1] == u'-' &&
+      smartPunctuationApplies<UITextSmartDashesType>(input, input.smartDashesType())) {
+    // The keystroke takes the hyphen before it along: one edit of both into the dash.
+    input.replaceRange({start - 1, end - start + 1}, u"\u2014");
+    return;
+  }
+  input.insertText(key);
 }
 
 void SystemKeyboard::reset() {

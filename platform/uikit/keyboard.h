@@ -12,8 +12,15 @@
 // from one input to another keeps the keyboard up and posts the did-change-frame and did-show
 // pair again. Attaching a hardware keyboard takes an on-screen keyboard down as a resign would
 // (the input keeps the focus); detaching it while an input has the focus brings it up.
+//
+// Typing goes through the keyboard too, one key at a time, and the keyboard applies smart
+// punctuation where the input's traits and the device's setting ask for it: ' and " become
+// closing curly quotes after a letter or digit and opening ones otherwise, and a - typed right
+// after a - replaces both with an em dash. The input's delegate is asked about the converted
+// edit, as on a device. Paste, autofill and programmatic text are never converted.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/foundation/notification_center.h"
 
@@ -41,6 +48,10 @@ class SystemKeyboard {
   void inputDidResignFirstResponder(UITextInputView& input, bool toAnotherInput);
   void hardwareKeyboardChanged(bool attached);
   void reset();
+
+  // One keystroke of the user on `input`: the key's text (one user-perceived character),
+  // converted as above, through the input's typed-edit path.
+  void typeKey(UITextInputView& input, const std::u16string& key);
 
  private:
   SystemKeyboard() = default;

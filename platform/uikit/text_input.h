@@ -52,6 +52,10 @@ enum class UITextAutocapitalizationType : int64_t {
   Sentences = 2,
   AllCharacters = 3
 };
+// The system keyboard's smart punctuation (keyboard.h): Default applies it to a non-secure input
+// with the default keyboard, Yes to any input, No to none.
+enum class UITextSmartQuotesType : int64_t { Default = 0, No = 1, Yes = 2 };
+enum class UITextSmartDashesType : int64_t { Default = 0, No = 1, Yes = 2 };
 enum class UIReturnKeyType : int64_t {
   Default = 0,
   Go = 1,
@@ -177,6 +181,10 @@ class UITextInputView : public UIView, public UIKeyInput {
   void setAutocapitalizationType(int64_t v) { autocapitalizationType_ = v; }
   int64_t returnKeyType() const { return returnKeyType_; }
   void setReturnKeyType(int64_t v) { returnKeyType_ = v; }
+  int64_t smartQuotesType() const { return smartQuotesType_; }
+  void setSmartQuotesType(int64_t v) { smartQuotesType_ = v; }
+  int64_t smartDashesType() const { return smartDashesType_; }
+  void setSmartDashesType(int64_t v) { smartDashesType_ = v; }
   bool isSecureTextEntry() const { return secureTextEntry_; }
   void setSecureTextEntry(bool v) { secureTextEntry_ = v; }
   const std::optional<UITextContentType>& textContentType() const { return textContentType_; }
@@ -192,7 +200,8 @@ class UITextInputView : public UIView, public UIKeyInput {
   void insertText(const std::u16string& text) override;
   void deleteBackward() override;  // the selection, else the user-perceived character before
   bool hasText() const override { return !text_.empty(); }
-  // Paste, autofill; a range reaching outside the text is clamped to it.
+  // Paste, autofill, and the keyboard's own replacements of text before the caret (a smart
+  // dash); a range reaching outside the text is clamped to it.
   void replaceRange(NSRange range, const std::u16string& text);
   // The user moves the selection; no change event. Clamped to the text.
   void userSelect(uint64_t start, uint64_t end);
@@ -212,7 +221,7 @@ class UITextInputView : public UIView, public UIKeyInput {
   std::u16string text_;
   uint64_t selStart_ = 0, selEnd_ = 0;
   int64_t keyboardType_ = 0, autocorrectionType_ = 0, autocapitalizationType_ = 0,
-          returnKeyType_ = 0;
+          returnKeyType_ = 0, smartQuotesType_ = 0, smartDashesType_ = 0;
   bool secureTextEntry_ = false;
   std::optional<UITextContentType> textContentType_;
   UITextInputAssistantItem assistantItem_;

@@ -105,11 +105,11 @@ class SimulatedUser {
     if (focused == nullptr) throw std::logic_error("no input has the focus");
     return *focused;
   }
-  // One insertText per character (a surrogate pair stays together).
+  // One keystroke of the system keyboard per character (a surrogate pair stays together).
   void type(const std::u16string& text) const {
     for (std::size_t i = 0; i < text.size(); ++i) {
       std::size_t n = (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
-      input().insertText(text.substr(i, n));
+      SystemKeyboard::shared().typeKey(input(), text.substr(i, n));
       i += n - 1;
     }
   }

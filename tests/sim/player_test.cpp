@@ -120,6 +120,8 @@ TEST(Player, MalformedLinesStopWithTheLineNumberAfterTheTraceSoFar) {
        "line 5: \"hardwareKeyboardLookup\" must be"},
       {"{\"do\":\"device\",\"windowHeight\":-1}",
        "line 5: \"windowHeight\" must be a number at or above 0"},
+      {"{\"do\":\"device\",\"smartPunctuation\":0}",
+       "line 5: \"smartPunctuation\" must be true or false"},
       {"{\"do\":\"credentialStore\",\"fail\":false}", "line 5: \"fail\" must be a message or null"},
   };
   // Comment and blank lines count for the line number.
@@ -242,6 +244,21 @@ TEST(Player, DeviceLinesChangeWhatTheBridgeMeasures) {
                                  "\"pixels\":1137}"));
   EXPECT_THAT(p.trace, HasSubstr("{\"at\":3.000,\"callback\":\"onHardwareKeyboardChanged\","
                                  "\"connected\":true}"));
+}
+
+TEST(Player, TypedTextGetsSmartPunctuationUntilTheDeviceTurnsItOff) {
+  Played p = playText(R"(
+{"do":"initialize"}
+{"do":"enableUpdates"}
+{"do":"showKeyboard"}
+{"at":1,"do":"type","text":"it's"}
+{"at":1,"do":"paste","text":" 'x'"}
+{"at":2,"do":"device","smartPunctuation":false}
+{"at":2,"do":"type","text":" it's"}
+)");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_THAT(p.trace, HasSubstr("\"text\":\"it\u2019s\",\"selectionStart\":4"));
+  EXPECT_THAT(p.trace, HasSubstr("\"text\":\"it\u2019s 'x' it's\",\"selectionStart\":13"));
 }
 
 TEST(TraceTime, PrintsMillisecondsRounded) {
