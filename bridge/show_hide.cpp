@@ -81,6 +81,20 @@ int64_t platformReturnKeyType(int32_t returnKeyType, bool hasNext, int32_t lineT
   return static_cast<int64_t>(key);
 }
 
+// The smart quotes or dashes trait, both set alike: what the configuration asks for, else off
+// under any character validation or secure entry, else the platform's default.
+template <class SmartType>
+int64_t platformSmartType(const ZELNativeKeyboardConfiguration& c) {
+  SmartType type = SmartType::Default;
+  if (c.smartPunctuation()) {
+    type = *c.smartPunctuation() ? SmartType::Yes : SmartType::No;
+  } else if (c.characterValidation() != static_cast<int32_t>(CharacterValidation::None) ||
+             c.secure()) {
+    type = SmartType::No;
+  }
+  return static_cast<int64_t>(type);
+}
+
 }  // namespace
 
 void ZELNativeKeyboard::showKeyboard(const std::u16string& text, int32_t selectionStartPosition,
@@ -204,6 +218,11 @@ void ZELNativeKeyboard::configureKeyboardType(const ZELKeyboardShowEvent& event)
   }
 
   view.changeReturnKeyType(platformReturnKeyType(returnKeyType, hasNext, lineType));
+
+  // Curly quotes and dashes would be dropped by a validation written for the plain characters,
+  // and have no place in a password; prose keeps the platform's choice.
+  view.changeSmartQuotesType(platformSmartType<UITextSmartQuotesType>(c));
+  view.changeSmartDashesType(platformSmartType<UITextSmartDashesType>(c));
 }
 
 }  // namespace zel

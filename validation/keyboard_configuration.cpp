@@ -23,6 +23,11 @@ void ZELNativeKeyboardConfiguration::parseJSON(const JSONValue& json) {
   emojisAllowed_ = boolValue(objectForKey(json, "emojisAllowed"));
   hasNext_ = boolValue(objectForKey(json, "hasNext"));
   characterLimit_ = intValue(objectForKey(json, "characterLimit"));
+  smartPunctuation_.reset();
+  const JSONValue* smart = objectForKey(json, "smartPunctuation");
+  if (smart != nullptr && (smart->is_boolean() || smart->is_number() || smart->is_string())) {
+    smartPunctuation_ = boolValue(smart);
+  }
 
   characterValidator_.reset();
   const JSONValue* document = objectForKey(json, "characterValidatorJSON");

@@ -5,11 +5,14 @@
 // 0, a string is read as a decimal integer, and a number beyond 32 bits (1e400 included)
 // saturates at INT32_MIN or INT32_MAX; "autofillType" is that 32-bit value widened with its
 // sign. Boolean keys go through boolValue. Null, a list or a map under a key reads as missing.
+// "smartPunctuation" is optional: a boolean, number or string under it is read with boolValue;
+// missing (or null, a list, a map) leaves it none, and the bridge then chooses by validation.
 // "characterValidatorJSON" must be a string holding a validator document; any other kind, or a
 // text that is not JSON, leaves characterValidator none and the other fields as read.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/foundation/json.h"
 #include "platform/foundation/property.h"
@@ -51,6 +54,7 @@ class ZELNativeKeyboardConfiguration {
   ZEL_PROPERTY(bool, emojisAllowed, EmojisAllowed);
   ZEL_PROPERTY(bool, hasNext, HasNext);
   ZEL_PROPERTY(int32_t, characterLimit, CharacterLimit);
+  ZEL_PROPERTY(std::optional<bool>, smartPunctuation, SmartPunctuation);
   ZEL_PROPERTY(std::shared_ptr<ZELCharacterValidator>, characterValidator, CharacterValidator);
 };
 

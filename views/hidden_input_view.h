@@ -48,6 +48,12 @@ class ZELHiddenInputView : public PlatformInput, public ZELInputView {
   void changeReturnKeyType(int64_t returnKeyType) override {
     this->setReturnKeyType(returnKeyType);
   }
+  void changeSmartQuotesType(int64_t smartQuotesType) override {
+    this->setSmartQuotesType(smartQuotesType);
+  }
+  void changeSmartDashesType(int64_t smartDashesType) override {
+    this->setSmartDashesType(smartDashesType);
+  }
 
   // Programmatic: no delegate question and no change event.
   void changeText(const std::u16string& text) override { this->setText(text); }

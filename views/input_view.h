@@ -18,6 +18,8 @@ class ZELInputView {
   virtual void changeSecureTextEntry(bool secure) = 0;
   virtual void changeAutocapitalizationType(int64_t autocapitalizationType) = 0;
   virtual void changeReturnKeyType(int64_t returnKeyType) = 0;
+  virtual void changeSmartQuotesType(int64_t smartQuotesType) = 0;
+  virtual void changeSmartDashesType(int64_t smartDashesType) = 0;
   virtual void changeText(const std::u16string& text) = 0;
   virtual void changeSelection(int32_t start, int32_t end) = 0;
   virtual void requestFocus() = 0;

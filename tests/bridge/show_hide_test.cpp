@@ -251,6 +251,38 @@ TEST_F(ShowHideTest, ValuesOutsideTheTablesKeepTheViewsKeyboardAndCapitalisation
   }
 }
 
+TEST_F(ShowHideTest, SmartPunctuationIsOffUnderValidationOrSecureEntryUnlessTheKeySaysOtherwise) {
+  struct Case {
+    const char* configuration;
+    UITextSmartQuotesType expected;
+  };
+  const Case cases[] = {
+      {"{}", UITextSmartQuotesType::Default},
+      {R"({"characterValidation":4})", UITextSmartQuotesType::No},
+      {R"({"characterValidation":8,"characterValidatorJSON":"{}"})", UITextSmartQuotesType::No},
+      {R"({"characterValidation":8})", UITextSmartQuotesType::No},
+      {R"({"characterValidation":-3})", UITextSmartQuotesType::No},
+      {R"({"secure":true})", UITextSmartQuotesType::No},
+      {R"({"keyboardType":6})", UITextSmartQuotesType::Default},
+      {R"({"smartPunctuation":true,"characterValidation":5,"secure":true})",
+       UITextSmartQuotesType::Yes},
+      {R"({"smartPunctuation":false})", UITextSmartQuotesType::No},
+      {R"({"smartPunctuation":1})", UITextSmartQuotesType::Yes},
+      {R"({"smartPunctuation":null,"characterValidation":1})", UITextSmartQuotesType::No},
+      {R"({"lineType":2})", UITextSmartQuotesType::Default},
+      {R"({"lineType":2,"characterValidation":7})", UITextSmartQuotesType::No},
+      {R"({"autofillType":1,"smartPunctuation":true})", UITextSmartQuotesType::Yes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.configuration);
+    apply(R"({"smartPunctuation":true,"lineType":2})");  // every view away from the answer
+    apply(R"({"smartPunctuation":false})");
+    apply(c.configuration);
+    EXPECT_EQ(current().smartQuotesType(), int64_t(c.expected));
+    EXPECT_EQ(current().smartDashesType(), int64_t(c.expected));
+  }
+}
+
 struct LimitCase {
   const char* configuration;
   uint64_t stored;

@@ -40,6 +40,8 @@ class RecordingView : public ZELInputView {
   void changeSecureTextEntry(bool v) override { inner_->changeSecureTextEntry(v); }
   void changeAutocapitalizationType(int64_t v) override { inner_->changeAutocapitalizationType(v); }
   void changeReturnKeyType(int64_t v) override { inner_->changeReturnKeyType(v); }
+  void changeSmartQuotesType(int64_t v) override { inner_->changeSmartQuotesType(v); }
+  void changeSmartDashesType(int64_t v) override { inner_->changeSmartDashesType(v); }
   void requestFocus() override { inner_->requestFocus(); }
   void loseFocus() override { inner_->loseFocus(); }
   void refreshInputViews() override { inner_->refreshInputViews(); }
@@ -186,8 +188,39 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"EmojiRefused", R"({"emojisAllowed":false})", u"a", 1, 1,
                                EditCase::Type, u"\U0001F600", u"a"},
                       EditCase{"EmojiAllowed", R"({"emojisAllowed":true})", u"a", 1, 1,
-                               EditCase::Type, u"\U0001F600", u"a\U0001F600"}),
+                               EditCase::Type, u"\U0001F600", u"a\U0001F600"},
+                      // The dash replaces the hyphen before it, so the text stays at the limit.
+                      EditCase{"SmartDashAtTheLimitReplacesTheHyphen", R"({"characterLimit":5})",
+                               u"abcd-", 5, 5, EditCase::Type, u"-", u"abcd\u2014"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- Smart punctuation -----------------------------------------------------------------------
+
+TEST_F(TextSyncTest, TypedPunctuationReachesValidatedFieldsAsTypedAndProseAsTheKeyboardMakesIt) {
+  struct Case {
+    const char* configuration;
+    std::u16string typed;
+    std::string received;  // the engine's last text
+  };
+  const Case cases[] = {
+      {R"({"characterValidation":4})", u"O'Neil", "O'Neil"},
+      {"{}", u"it's", "it\u2019s"},
+      {R"({"characterValidation":5})", u"o'neil--x@example.com", "o'neil--x@example.com"},
+      {R"({"characterValidation":8,"characterValidatorJSON":"{}"})", u"\"a\"--b", "\"a\"--b"},
+      {"{}", u"say \"hi\" -- ok", "say \u201Chi\u201D \u2014 ok"},
+      // The key overrides the choice both ways.
+      {R"({"smartPunctuation":false})", u"it's--", "it's--"},
+      {R"({"smartPunctuation":true,"keyboardType":6})", u"it's--", "it\u2019s\u2014"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.configuration);
+    showAndWait(u"", 0, 0, c.configuration);
+    keyboard().type(c.typed);
+    std::vector<EngineCall> updates = textUpdates();
+    ASSERT_FALSE(updates.empty());
+    EXPECT_EQ(updates.back().text, c.received);
+  }
+}
 
 // --- Validation write-back --------------------------------------------------------------------
 

@@ -50,6 +50,8 @@ class RecordingView : public ZELInputView {
   void changeSecureTextEntry(bool v) override { inner_->changeSecureTextEntry(v); }
   void changeAutocapitalizationType(int64_t v) override { inner_->changeAutocapitalizationType(v); }
   void changeReturnKeyType(int64_t v) override { inner_->changeReturnKeyType(v); }
+  void changeSmartQuotesType(int64_t v) override { inner_->changeSmartQuotesType(v); }
+  void changeSmartDashesType(int64_t v) override { inner_->changeSmartDashesType(v); }
   void changeText(const std::u16string& t) override { inner_->changeText(t); }
   void changeSelection(int32_t s, int32_t e) override { inner_->changeSelection(s, e); }
   UITextInputAssistantItem& getShortcut() override { return inner_->getShortcut(); }

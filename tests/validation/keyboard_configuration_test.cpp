@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/foundation/utf.h"
@@ -31,6 +32,7 @@ void expectDefaults(const ZELNativeKeyboardConfiguration& c) {
   EXPECT_FALSE(c.hasNext());
   EXPECT_EQ(c.characterLimit(), 0);
   EXPECT_EQ(c.characterValidator(), nullptr);
+  EXPECT_EQ(c.smartPunctuation(), std::nullopt);  // absent: the bridge chooses
 }
 
 TEST(JSONText, ObjectsAndListsOnly) {
@@ -58,7 +60,7 @@ TEST(KeyboardConfiguration, EveryKey) {
   const auto c = read(R"({"keyboardType": 6, "characterValidation": 5, "lineType": 2,
       "autocapitalizationType": 3, "autofillType": 12, "returnKeyType": 2,
       "autocorrection": true, "secure": true, "richTextEditing": true, "emojisAllowed": true,
-      "hasNext": true, "characterLimit": 40,
+      "hasNext": true, "characterLimit": 40, "smartPunctuation": false,
       "characterValidatorJSON": "{\"otherCharacterAction\": 1}",
       "unknownKey": 99, "KeyboardType": 3})");
   EXPECT_EQ(c.keyboardType(), 6);
@@ -73,6 +75,7 @@ TEST(KeyboardConfiguration, EveryKey) {
   EXPECT_TRUE(c.emojisAllowed());
   EXPECT_TRUE(c.hasNext());
   EXPECT_EQ(c.characterLimit(), 40);
+  EXPECT_EQ(c.smartPunctuation(), false);
   ASSERT_NE(c.characterValidator(), nullptr);
   EXPECT_EQ(c.characterValidator()->otherCharacterAction(), 1);
   EXPECT_EQ(c.characterValidator()->validate(u'a', nullptr, 0, 0, -1), 0);
@@ -83,7 +86,7 @@ TEST(KeyboardConfiguration, Conversions) {
       "characterLimit": 10.7, "autofillType": -1, "returnKeyType": -3.9,
       "autocorrection": " +0012", "emojisAllowed": "yes", "hasNext": "no",
       "richTextEditing": 0.0, "autocapitalizationType": "  -2x",
-      "characterValidation": false})");
+      "characterValidation": false, "smartPunctuation": "yes"})");
   EXPECT_EQ(c.lineType(), 1);
   EXPECT_TRUE(c.secure());
   EXPECT_EQ(c.keyboardType(), 4);
@@ -96,6 +99,11 @@ TEST(KeyboardConfiguration, Conversions) {
   EXPECT_FALSE(c.richTextEditing());
   EXPECT_EQ(c.autocapitalizationType(), -2);
   EXPECT_EQ(c.characterValidation(), 0);
+  EXPECT_EQ(c.smartPunctuation(), true);
+  for (const char* falsy : {"0", "\"no\"", "\" 00\"", "0.0"}) {
+    SCOPED_TRACE(falsy);
+    EXPECT_EQ(read(std::string("{\"smartPunctuation\": ") + falsy + "}").smartPunctuation(), false);
+  }
   // Values outside the tables are stored as they are.
   const auto out = read(R"({"keyboardType": 8, "autocapitalizationType": 4, "lineType": 7})");
   EXPECT_EQ(out.keyboardType(), 8);
@@ -125,9 +133,11 @@ TEST(KeyboardConfiguration, ValuesOfOtherKindsReadAsMissing) {
       "lineType": {"v": 2}, "autocapitalizationType": [], "autofillType": {},
       "returnKeyType": null, "autocorrection": [true], "secure": {"a": true},
       "richTextEditing": null, "emojisAllowed": [], "hasNext": {}, "characterLimit": [40],
+      "smartPunctuation": [true],
       "characterValidatorJSON": {"otherCharacterAction": 1}})"));
   expectDefaults(read(R"({"characterValidatorJSON": 5})"));
   expectDefaults(read(R"({"characterValidatorJSON": null})"));
+  expectDefaults(read(R"({"smartPunctuation": null})"));
 }
 
 TEST(KeyboardConfiguration, UnreadableValidatorLeavesTheOtherFields) {
@@ -147,7 +157,8 @@ TEST(KeyboardConfiguration, UnreadableValidatorLeavesTheOtherFields) {
 
 TEST(KeyboardConfiguration, ParsingAgainStartsFromNothing) {
   const auto first = readJSONText(
-      u"{\"secure\": true, \"characterValidatorJSON\": \"{}\", \"characterLimit\": 3}");
+      u"{\"secure\": true, \"characterValidatorJSON\": \"{}\", \"characterLimit\": 3, "
+      u"\"smartPunctuation\": true}");
   ZELNativeKeyboardConfiguration c(*first);
   ASSERT_NE(c.characterValidator(), nullptr);
   c.parseJSON(JSONValue::object());

@@ -213,11 +213,15 @@ TYPED_TEST(HiddenViewTest, InputViewOperationsReachThePlatform) {
   this->view->changeSecureTextEntry(true);
   this->view->changeAutocapitalizationType(3);
   this->view->changeReturnKeyType(9);
+  this->view->changeSmartQuotesType(1);
+  this->view->changeSmartDashesType(2);
   EXPECT_EQ(this->view->keyboardType(), 4);
   EXPECT_EQ(this->view->autocorrectionType(), 1);
   EXPECT_TRUE(this->view->isSecureTextEntry());
   EXPECT_EQ(this->view->autocapitalizationType(), 3);
   EXPECT_EQ(this->view->returnKeyType(), 9);
+  EXPECT_EQ(this->view->smartQuotesType(), 1);
+  EXPECT_EQ(this->view->smartDashesType(), 2);
 
   EXPECT_EQ(&this->view->getShortcut(), &this->view->inputAssistantItem());
   EXPECT_EQ(this->view->getAccesoryView(), nullptr);
