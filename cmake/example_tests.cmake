@@ -31,7 +31,7 @@ function(_zel_cli name rc)
   add_test(NAME zelkb.${name} COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
     -DEXPECT_RC=${rc} ${ARGN} -P ${_zel_compare})
 endfunction()
-_zel_cli(help 0 -DARGS=--help "-DOUTPUT_MATCH=usage: zelkb <command>")
+_zel_cli(help 0 -DARGS=--help "-DOUTPUT_MATCH=usage: zelkb <command>.*lint")
 _zel_cli(play_help 0 "-DARGS=play|--help" "-DOUTPUT_MATCH=usage: zelkb play .*--trace-state")
 _zel_cli(validate_help 0 "-DARGS=validate|-h" "-DOUTPUT_MATCH=usage: zelkb validate .*--config")
 _zel_cli(no_command 2 -DARGS= "-DERROR_MATCH=usage: zelkb")
@@ -46,6 +46,23 @@ _zel_cli(unreadable_config 1 "-DARGS=validate|--config|${_zel_examples}/absent.j
   "-DERROR_MATCH=cannot read .*absent.json")
 _zel_cli(malformed_line 2 "-DARGS=play|${PROJECT_SOURCE_DIR}/tests/sim/data/malformed.jsonl"
   "-DOUTPUT_MATCH=onKeyboardShow" "-DERROR_MATCH=malformed.jsonl: line 5: unknown .do.: .fly.")
+
+# Configuration checks: lint reports on standard output, play and validate warn on standard
+# error and refuse under --strict; and the version.
+set(_zel_misspelt ${PROJECT_SOURCE_DIR}/tests/tools/data/misspelt.jsonl)
+_zel_cli(lint_clean 0 "-DARGS=lint|${_zel_examples}/hex_colour.json|${_zel_examples}/login.jsonl")
+_zel_cli(lint_findings 1 "-DARGS=lint|${_zel_examples}/login.jsonl|${_zel_misspelt}"
+  "-DOUTPUT_MATCH=^[^ ]*misspelt.jsonl:4: .characterLimt.: did you mean .characterLimit.[?]")
+_zel_cli(lint_unreadable 2 "-DARGS=lint|${_zel_examples}/absent.json" "-DERROR_MATCH=cannot read")
+_zel_cli(lint_no_file 2 "-DARGS=lint" "-DERROR_MATCH=lint needs at least one file")
+_zel_cli(play_warns 0 "-DARGS=play|${_zel_misspelt}" "-DOUTPUT_MATCH=onKeyboardShow"
+  "-DERROR_MATCH=misspelt.jsonl:4: .characterLimt.: did you mean")
+_zel_cli(play_strict 2 "-DARGS=play|--strict|${_zel_misspelt}" "-DOUTPUT_MATCH=^$"
+  "-DERROR_MATCH=misspelt.jsonl:4: .characterLimt.: did you mean")
+_zel_cli(validate_strict 2 "-DARGS=validate|--strict|${_zel_examples}/validate.jsonl"
+  "-DOUTPUT_MATCH=^$" "-DERROR_MATCH=validate.jsonl:9: the configuration is not JSON")
+_zel_cli(version 0 -DARGS=--version
+  "-DOUTPUT_MATCH=^zelkb ${PROJECT_VERSION_MAJOR}[.]${PROJECT_VERSION_MINOR}[.]${PROJECT_VERSION_PATCH}.$")
 
 # The C# client of the C ABI, built with Mono's compiler and run against libzelkeyboard and
 # libzelsim. Mono cannot load libraries built with a sanitizer, so those builds skip it.

@@ -1,5 +1,5 @@
-// zelkb: plays keyboard scenarios against the bridge in a simulated world, and shows what the
-// bridge's validation writes back for a text.
+// zelkb: plays keyboard scenarios against the bridge in a simulated world, shows what the
+// bridge's validation writes back for a text, and checks keyboard configurations.
 
 #include <cerrno>
 #include <cmath>
@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "bridge/zelkeyboard.h"
 #include "sim/player.h"
 #include "sim/write_back.h"
+#include "tools/lint.h"
 
 namespace {
 
@@ -26,11 +28,12 @@ const char* const kMainHelp =
     "Commands:\n"
     "  play       play a scenario against the keyboard bridge and print its trace\n"
     "  validate   print what the bridge's validation writes back for texts\n"
+    "  lint       check keyboard configurations for what the bridge would misread\n"
     "\n"
-    "Run 'zelkb <command> --help' for a command's options.\n";
+    "Run 'zelkb <command> --help' for a command's options, 'zelkb --version' for the version.\n";
 
 const char* const kPlayHelp =
-    "usage: zelkb play [FILE|-] [--tail S] [--trace-state]\n"
+    "usage: zelkb play [FILE|-] [--tail S] [--trace-state] [--strict]\n"
     "\n"
     "Plays the scenario FILE (JSON Lines; standard input when FILE is '-' or absent) on a\n"
     "virtual clock and prints the engine's trace as JSON Lines on standard output.\n"
@@ -38,13 +41,15 @@ const char* const kPlayHelp =
     "Options:\n"
     "  --tail S        seconds to run after the last line (default 5)\n"
     "  --trace-state   also print the controller's state at every change\n"
+    "  --strict        refuse to play when a configuration has a problem that 'zelkb lint'\n"
+    "                  reports (they are warnings on standard error otherwise)\n"
     "  -h, --help      show this help\n"
     "\n"
-    "Exit status: 0 played; 1 unreadable file; 2 bad usage or a malformed line (the message\n"
-    "names the line, after the trace so far).\n";
+    "Exit status: 0 played; 1 unreadable file; 2 bad usage, a malformed line (the message\n"
+    "names the line, after the trace so far) or, with --strict, a configuration problem.\n";
 
 const char* const kValidateHelp =
-    "usage: zelkb validate [FILE|-] [--config CONFIG]\n"
+    "usage: zelkb validate [FILE|-] [--config CONFIG] [--strict]\n"
     "\n"
     "Reads JSON Lines {\"config\": object or string, \"text\": ..., \"selectionStart\": ...,\n"
     "\"selectionEnd\": ...} (config absent means {}, selection absent means the caret at the\n"
@@ -53,10 +58,27 @@ const char* const kValidateHelp =
     "Options:\n"
     "  --config CONFIG   read plain text lines instead, each validated under the keyboard\n"
     "                    configuration in the file CONFIG, and print plain lines\n"
+    "  --strict          refuse when a configuration has a problem that 'zelkb lint'\n"
+    "                    reports (they are warnings on standard error otherwise)\n"
     "  -h, --help        show this help\n"
     "\n"
     "Unpaired surrogates print as U+FFFD. Exit status: 0 done; 1 unreadable file; 2 bad\n"
-    "usage or a malformed line.\n";
+    "usage, a malformed line or, with --strict, a configuration problem.\n";
+
+const char* const kLintHelp =
+    "usage: zelkb lint FILE...\n"
+    "\n"
+    "Checks keyboard configurations: each FILE ('-' for standard input) is one configuration\n"
+    "(a JSON object over any number of lines), a scenario (the configuration of each\n"
+    "showKeyboard line) or 'zelkb validate' input (the \"config\" of each line). Prints one\n"
+    "line per problem on standard output, as FILE:LINE: message: unknown keys (with the\n"
+    "nearest known key), null, lists or objects under a scalar key, a characterValidatorJSON\n"
+    "that is not a string, enumeration numbers outside their tables, and validator documents\n"
+    "that do not parse or have unknown keys. LINE is the line of the key (of\n"
+    "characterValidatorJSON for a problem inside the validator document) or the scenario line.\n"
+    "Strings and numbers that the bridge reads, such as \"4\" for 4, are not problems.\n"
+    "\n"
+    "Exit status: 0 nothing reported; 1 something reported; 2 bad usage or an unreadable file.\n";
 
 int usageError(const std::string& message, const char* command) {
   std::cerr << "zelkb: " << message << "\nTry 'zelkb " << command << " --help'.\n";
@@ -81,10 +103,25 @@ std::istream* openInput(const std::string& path, std::ifstream& file) {
 
 bool isHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 
+std::string readAll(std::istream& in) {
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string displayName(const std::string& path) { return path.empty() ? "-" : path; }
+
+// Prints the findings on err; true when there were any.
+bool report(const std::vector<zel::tools::Finding>& findings, const std::string& file,
+            std::ostream& err) {
+  for (const auto& finding : findings) err << zel::tools::formatFinding(file, finding) << '\n';
+  return !findings.empty();
+}
+
 int play(const std::vector<std::string>& args) {
   zel::sim::PlayOptions options;
   std::string path;
-  bool havePath = false;
+  bool havePath = false, strict = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (isHelp(arg)) {
@@ -92,6 +129,8 @@ int play(const std::vector<std::string>& args) {
       return 0;
     } else if (arg == "--trace-state") {
       options.traceState = true;
+    } else if (arg == "--strict") {
+      strict = true;
     } else if (arg == "--tail") {
       if (i + 1 >= args.size()) return usageError("--tail needs a number of seconds", "play");
       const std::string& value = args[++i];
@@ -114,8 +153,13 @@ int play(const std::vector<std::string>& args) {
   std::ifstream file;
   std::istream* in = openInput(path, file);
   if (in == nullptr) return kUnreadable;
+  std::istringstream scenario(readAll(*in));
+  if (report(zel::tools::lintLines(scenario.str(), false), displayName(path), std::cerr) &&
+      strict) {
+    return kUsage;
+  }
   std::ostringstream err;
-  int status = zel::sim::play(*in, std::cout, err, options);
+  int status = zel::sim::play(scenario, std::cout, err, options);
   std::cout.flush();
   if (status != 0) std::cerr << "zelkb: " << (havePath ? path + ": " : "") << err.str();
   return status;
@@ -123,7 +167,7 @@ int play(const std::vector<std::string>& args) {
 
 int validate(const std::vector<std::string>& args) {
   std::string path, configPath;
-  bool havePath = false, haveConfig = false;
+  bool havePath = false, haveConfig = false, strict = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (isHelp(arg)) {
@@ -133,6 +177,8 @@ int validate(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) return usageError("--config needs a file", "validate");
       configPath = args[++i];
       haveConfig = true;
+    } else if (arg == "--strict") {
+      strict = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usageError("unknown option '" + arg + "'", "validate");
     } else if (havePath) {
@@ -149,19 +195,49 @@ int validate(const std::vector<std::string>& args) {
       if (configPath == "-") std::cerr << "zelkb: --config needs a file, not standard input\n";
       return configPath == "-" ? kUsage : kUnreadable;
     }
-    std::ostringstream text;
-    text << config.rdbuf();
-    configuration = text.str();
+    configuration = readAll(config);
+    if (report(zel::tools::lintConfigurationText(configuration), configPath, std::cerr) && strict) {
+      return kUsage;
+    }
   }
   std::ifstream file;
   std::istream* in = openInput(path, file);
   if (in == nullptr) return kUnreadable;
   if (haveConfig) return zel::sim::validatePlainLines(configuration, *in, std::cout);
+  std::istringstream lines(readAll(*in));
+  if (report(zel::tools::lintLines(lines.str(), false), displayName(path), std::cerr) && strict) {
+    return kUsage;
+  }
   std::ostringstream err;
-  int status = zel::sim::validateJSONLines(*in, std::cout, err);
+  int status = zel::sim::validateJSONLines(lines, std::cout, err);
   std::cout.flush();
   if (status != 0) std::cerr << "zelkb: " << (havePath ? path + ": " : "") << err.str();
   return status;
+}
+
+int lint(const std::vector<std::string>& args) {
+  std::vector<std::string> paths;
+  for (const std::string& arg : args) {
+    if (isHelp(arg)) {
+      std::cout << kLintHelp;
+      return 0;
+    }
+    if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option '" + arg + "'", "lint");
+    paths.push_back(arg);
+  }
+  if (paths.empty()) return usageError("lint needs at least one file", "lint");
+  bool reported = false, unreadable = false;
+  for (const std::string& path : paths) {
+    std::ifstream file;
+    std::istream* in = openInput(path, file);
+    if (in == nullptr) {
+      unreadable = true;
+      continue;
+    }
+    reported = report(zel::tools::lintText(readAll(*in)), path, std::cout) || reported;
+  }
+  if (unreadable) return kUsage;
+  return reported ? 1 : 0;
 }
 
 }  // namespace
@@ -179,7 +255,12 @@ int main(int argc, char** argv) {
     std::cout << kMainHelp;
     return 0;
   }
+  if (command == "--version") {
+    std::cout << "zelkb " << ZELNativeKeyboard_version() << '\n';
+    return 0;
+  }
   if (command == "play") return play(args);
+  if (command == "lint") return lint(args);
   if (command == "validate") return validate(args);
   std::cerr << "zelkb: unknown command '" << command << "'\n" << kMainHelp;
   return kUsage;

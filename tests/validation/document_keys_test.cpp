@@ -112,19 +112,25 @@ TEST(DocumentKeys, EnumerationsMatchTheBridgesTypes) {
   EXPECT_EQ(nameIn("autofillType", -1), "-");
 }
 
-const char* schemaType(KeyKind kind) {
+// How the schemas and the documentation name the JSON type of a key of each kind.
+struct TypeNames {
+  const char* schema;
+  const char* documented;
+};
+TypeNames typeNames(KeyKind kind) {
   switch (kind) {
     case KeyKind::Integer:
-      return "integer";
+      return {"integer", "integer"};
     case KeyKind::Boolean:
-      return "boolean";
+      return {"boolean", "boolean"};
     case KeyKind::String:
+      return {"string", "string"};
     case KeyKind::JSONText:
-      return "string";
+      return {"string", "string (JSON text)"};
     case KeyKind::List:
-      return "array";
+      return {"array", "list of objects"};
   }
-  return "";
+  return {"", ""};
 }
 
 // The schema object of a level: its keys in order, their types, defaults and enumerations.
@@ -138,7 +144,7 @@ void expectSchemaAgrees(const JSONValue& schema, const DocumentLevel& level) {
     const std::string name(key.name);
     ASSERT_TRUE(properties.contains(name)) << name;
     const JSONValue& property = properties[name];
-    EXPECT_EQ(property["type"], schemaType(key.kind)) << name;
+    EXPECT_EQ(property["type"], typeNames(key.kind).schema) << name;
     if (key.defaultValue == "none") {
       EXPECT_FALSE(property.contains("default")) << name;
     } else {
@@ -213,22 +219,6 @@ std::vector<std::vector<std::string>> tableAfter(const std::string& markdown,
 
 std::string code(std::string_view text) { return "`" + std::string(text) + "`"; }
 
-const char* documentedType(KeyKind kind) {
-  switch (kind) {
-    case KeyKind::Integer:
-      return "integer";
-    case KeyKind::Boolean:
-      return "boolean";
-    case KeyKind::String:
-      return "string";
-    case KeyKind::JSONText:
-      return "string (JSON text)";
-    case KeyKind::List:
-      return "list of objects";
-  }
-  return "";
-}
-
 void expectKeyTableAgrees(const std::string& markdown, const std::string& heading,
                           const DocumentLevel& level) {
   SCOPED_TRACE(heading);
@@ -238,7 +228,7 @@ void expectKeyTableAgrees(const std::string& markdown, const std::string& headin
     const DocumentKey& key = level.keys[i];
     ASSERT_GE(rows[i].size(), 3u);
     EXPECT_EQ(rows[i][0], code(key.name));
-    EXPECT_EQ(rows[i][1], documentedType(key.kind)) << key.name;
+    EXPECT_EQ(rows[i][1], typeNames(key.kind).documented) << key.name;
     EXPECT_EQ(rows[i][2], key.defaultValue == "none" ? "none" : code(key.defaultValue)) << key.name;
   }
 }
