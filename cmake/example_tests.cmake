@@ -1,16 +1,12 @@
-# Tests that play each example scenario, and run each example validation, with zelkb and compare
-# the output with its golden file under examples/golden/.
+# Tests that play each example scenario with zelkb play --expect against its golden trace under
+# examples/golden/, and run each example validation and compare its output.
 
 set(_zel_examples ${PROJECT_SOURCE_DIR}/examples)
 set(_zel_compare ${PROJECT_SOURCE_DIR}/cmake/compare_output.cmake)
 
 foreach(_name login numeric_limit chat hex_colour hardware_keyboard dismissed)
-  add_test(NAME example.${_name}
-    COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
-      "-DARGS=play;${_zel_examples}/${_name}.jsonl"
-      -DGOLDEN=${_zel_examples}/golden/${_name}.trace.jsonl
-      -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.${_name}.out
-      -P ${_zel_compare})
+  add_test(NAME example.${_name} COMMAND zelkb play ${_zel_examples}/${_name}.jsonl
+    --expect ${_zel_examples}/golden/${_name}.trace.jsonl)
 endforeach()
 
 add_test(NAME example.validate
@@ -61,6 +57,12 @@ _zel_cli(play_strict 2 "-DARGS=play|--strict|${_zel_misspelt}" "-DOUTPUT_MATCH=^
   "-DERROR_MATCH=misspelt.jsonl:4: .characterLimt.: did you mean")
 _zel_cli(validate_strict 2 "-DARGS=validate|--strict|${_zel_examples}/validate.jsonl"
   "-DOUTPUT_MATCH=^$" "-DERROR_MATCH=validate.jsonl:9: the configuration is not JSON")
+_zel_cli(expect_differs 1
+  "-DARGS=play|${_zel_examples}/login.jsonl|--expect|${PROJECT_SOURCE_DIR}/tests/tools/data/login.differs.jsonl"
+  "-DOUTPUT_MATCH=Saved credentials successfully"
+  "-DERROR_MATCH=login.differs.jsonl:5: expected .*\"text\":\"Ada\".*login.differs.jsonl:5: actual   .*\"text\":\"ada\".*login.jsonl:5: the line last performed: {\"at\":1.5,\"do\":\"type\"")
+_zel_cli(expect_unreadable 1 "-DARGS=play|${_zel_examples}/login.jsonl|--expect|${_zel_examples}/absent"
+  "-DERROR_MATCH=cannot read")
 _zel_cli(version 0 -DARGS=--version
   "-DOUTPUT_MATCH=^zelkb ${PROJECT_VERSION_MAJOR}[.]${PROJECT_VERSION_MINOR}[.]${PROJECT_VERSION_PATCH}.$")
 

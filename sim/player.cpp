@@ -118,6 +118,7 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
         bool threaded = onEngineThread(line, action.name);
         std::function<void()> call = engineCall(line, action.name);
         world.runUntil(time, afterTask);
+        if (options.performing) options.performing(number);
         if (threaded) {
           std::thread(call).join();
         } else {
@@ -128,6 +129,7 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
         // Fields are checked before time moves, so a bad line adds nothing to the trace.
         std::function<void()> perform = worldAction(line);
         world.runUntil(time, afterTask);
+        if (options.performing) options.performing(number);
         perform();
       }
       recorder.noteState();

@@ -6,6 +6,7 @@
 // one at a time; with traceState the controller's state is looked at after every task, before
 // every callback line and after every performed line, and each change is written.
 
+#include <functional>
 #include <iosfwd>
 
 namespace zel::sim {
@@ -13,6 +14,9 @@ namespace zel::sim {
 struct PlayOptions {
   double tailSeconds = 5;  // run after the last line
   bool traceState = false;
+  // Called with a line's number once the clock has reached its time, just before it is
+  // performed: trace lines written from then on follow from that line.
+  std::function<void(int line)> performing = {};
 };
 
 // Returns 0, or 2 after writing "line N: message" to err for a malformed line (the trace so

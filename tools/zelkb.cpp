@@ -15,6 +15,7 @@
 #include "bridge/zelkeyboard.h"
 #include "sim/player.h"
 #include "sim/write_back.h"
+#include "tools/expect.h"
 #include "tools/lint.h"
 
 namespace {
@@ -33,20 +34,25 @@ const char* const kMainHelp =
     "Run 'zelkb <command> --help' for a command's options, 'zelkb --version' for the version.\n";
 
 const char* const kPlayHelp =
-    "usage: zelkb play [FILE|-] [--tail S] [--trace-state] [--strict]\n"
+    "usage: zelkb play [FILE|-] [--expect GOLDEN] [--tail S] [--trace-state] [--strict]\n"
     "\n"
     "Plays the scenario FILE (JSON Lines; standard input when FILE is '-' or absent) on a\n"
     "virtual clock and prints the engine's trace as JSON Lines on standard output.\n"
     "\n"
     "Options:\n"
+    "  --expect GOLDEN compare the trace with the file GOLDEN as it is written (JSON values\n"
+    "                  equal, \"at\" within 0.0005 s); on the first difference print the\n"
+    "                  expected and the actual line, the scenario line last performed and\n"
+    "                  the lines before it on standard error, and exit with status 1\n"
     "  --tail S        seconds to run after the last line (default 5)\n"
     "  --trace-state   also print the controller's state at every change\n"
     "  --strict        refuse to play when a configuration has a problem that 'zelkb lint'\n"
     "                  reports (they are warnings on standard error otherwise)\n"
     "  -h, --help      show this help\n"
     "\n"
-    "Exit status: 0 played; 1 unreadable file; 2 bad usage, a malformed line (the message\n"
-    "names the line, after the trace so far) or, with --strict, a configuration problem.\n";
+    "Exit status: 0 played (and matched GOLDEN); 1 unreadable file or a trace that differs\n"
+    "from GOLDEN; 2 bad usage, a malformed line (the message names the line, after the\n"
+    "trace so far) or, with --strict, a configuration problem.\n";
 
 const char* const kValidateHelp =
     "usage: zelkb validate [FILE|-] [--config CONFIG] [--strict]\n"
@@ -118,9 +124,18 @@ bool report(const std::vector<zel::tools::Finding>& findings, const std::string&
   return !findings.empty();
 }
 
+int playTo(std::istringstream& scenario, std::ostream& trace, const zel::sim::PlayOptions& options,
+           const std::string& path) {
+  std::ostringstream err;
+  int status = zel::sim::play(scenario, trace, err, options);
+  trace.flush();
+  if (status != 0) std::cerr << "zelkb: " << (path.empty() ? "" : path + ": ") << err.str();
+  return status;
+}
+
 int play(const std::vector<std::string>& args) {
   zel::sim::PlayOptions options;
-  std::string path;
+  std::string path, goldenPath;
   bool havePath = false, strict = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -131,6 +146,9 @@ int play(const std::vector<std::string>& args) {
       options.traceState = true;
     } else if (arg == "--strict") {
       strict = true;
+    } else if (arg == "--expect") {
+      if (i + 1 >= args.size()) return usageError("--expect needs a golden file", "play");
+      goldenPath = args[++i];
     } else if (arg == "--tail") {
       if (i + 1 >= args.size()) return usageError("--tail needs a number of seconds", "play");
       const std::string& value = args[++i];
@@ -158,11 +176,20 @@ int play(const std::vector<std::string>& args) {
       strict) {
     return kUsage;
   }
-  std::ostringstream err;
-  int status = zel::sim::play(scenario, std::cout, err, options);
-  std::cout.flush();
-  if (status != 0) std::cerr << "zelkb: " << (havePath ? path + ": " : "") << err.str();
-  return status;
+  if (goldenPath.empty()) return playTo(scenario, std::cout, options, path);
+  std::ifstream goldenFile;
+  if (goldenPath == "-" || openInput(goldenPath, goldenFile) == nullptr) {
+    if (goldenPath == "-") return usageError("--expect needs a file, not standard input", "play");
+    return kUnreadable;
+  }
+  zel::tools::TraceExpectation expectation(readAll(goldenFile));
+  int scenarioLine = 0;
+  options.performing = [&scenarioLine](int line) { scenarioLine = line; };
+  zel::tools::ExpectingBuffer buffer(std::cout.rdbuf(), expectation, &scenarioLine);
+  std::ostream trace(&buffer);
+  const int status = playTo(scenario, trace, options, path);
+  if (status != 0) return status;
+  return expectation.finish(goldenPath, displayName(path), scenario.str(), std::cerr) ? 0 : 1;
 }
 
 int validate(const std::vector<std::string>& args) {
