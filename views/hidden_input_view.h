@@ -20,9 +20,12 @@ class ZELHiddenInputView : public PlatformInput, public ZELInputView {
   // The view is never seen: there is nothing to draw.
   void drawRect(CGRect rect) override { (void)rect; }
 
-  // Reported on every press, also when there was nothing to delete or the deletion was refused.
+  // Reported on every press, also when there was nothing to delete or the deletion was refused;
+  // but not while marked text exists, when the key is the input method's own backspace.
   void deleteBackward() override {
+    const bool composing = this->markedTextRange().has_value();
     PlatformInput::deleteBackward();
+    if (composing) return;
     if (auto delegate = myDelegate()) delegate->textFieldDidDelete();
   }
 

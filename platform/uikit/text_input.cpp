@@ -83,6 +83,7 @@ void UITextInputView::reloadInputViews() { ++reloadCount_; }
 
 void UITextInputView::setText(const std::u16string& text) {
   text_ = text;
+  marked_.reset();
   selStart_ = selEnd_ = text_.size();
 }
 
@@ -133,11 +134,19 @@ std::shared_ptr<UIView> UITextInputView::inputAccessoryView() const {
 }
 
 void UITextInputView::insertText(const std::u16string& text) {
+  if (marked_) {
+    commitMarkedText(text);
+    return;
+  }
   if (text.empty() && selStart_ == selEnd_) return;
   applyTypedEdit({selStart_, selEnd_ - selStart_}, text);
 }
 
 void UITextInputView::deleteBackward() {
+  if (marked_) {
+    deleteBackwardInMarkedText();
+    return;
+  }
   if (selStart_ != selEnd_) {
     applyTypedEdit({selStart_, selEnd_ - selStart_}, u"");
     return;
@@ -162,11 +171,80 @@ void UITextInputView::setSelectionUnits(uint64_t start, uint64_t end) {
   if (start > end) std::swap(start, end);
   selStart_ = start;
   selEnd_ = end;
+  if (marked_ && (start < marked_->location || end > marked_->location + marked_->length)) {
+    marked_.reset();
+  }
+}
+
+std::optional<UITextRange> UITextInputView::markedTextRange() const {
+  if (!marked_) return std::nullopt;
+  return UITextRange{{static_cast<int64_t>(marked_->location)},
+                     {static_cast<int64_t>(marked_->location + marked_->length)}};
+}
+
+void UITextInputView::setMarkedText(const std::u16string& markedText,
+                                    std::optional<NSRange> selectedRange) {
+  if (secureTextEntry_) return;                // secure entry bypasses input methods
+  if (!marked_ && markedText.empty()) return;  // nothing to mark, nothing to remove
+  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+  NSRange range = marked_ ? *marked_ : NSRange{selStart_, selEnd_ - selStart_};
+  if (!shouldChangeText(range, markedText)) return;
+  range = clampRange(range, text_.size());  // the delegate may have set another text meanwhile
+
+  text_.replace(range.location, range.length, markedText);
+  if (markedText.empty()) {
+    marked_.reset();
+    selStart_ = selEnd_ = range.location;
+  } else {
+    marked_ = NSRange{range.location, markedText.size()};
+    const NSRange inside =
+        clampRange(selectedRange.value_or(NSRange{markedText.size(), 0}), markedText.size());
+    selStart_ = range.location + inside.location;
+    selEnd_ = selStart_ + inside.length;
+  }
+  textDidChange();
+}
+
+void UITextInputView::unmarkText() {
+  if (!marked_) return;
+  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+  marked_.reset();
+  textDidChange();
+}
+
+bool UITextInputView::resignFirstResponder() {
+  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+  // The composition is kept as it stands before editing ends and the keyboard goes.
+  if (isFirstResponder()) unmarkText();
+  return UIResponder::resignFirstResponder();
+}
+
+void UITextInputView::commitMarkedText(const std::u16string& text) {
+  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+  const NSRange range = clampRange(*marked_, text_.size());
+  text_.replace(range.location, range.length, text);
+  marked_.reset();
+  selStart_ = selEnd_ = range.location + text.size();
+  textDidChange();
+}
+
+void UITextInputView::deleteBackwardInMarkedText() {
+  const NSRange range = *marked_;
+  std::u16string marked = text_.substr(range.location, range.length);
+  uint64_t from = selStart_ - range.location;
+  const uint64_t to = selEnd_ - range.location;
+  if (from == to) {
+    if (from == 0) return;  // the caret stands at the start of the marked text
+    from = previousCharacterBoundary(marked, to);
+  }
+  marked.erase(from, to - from);
+  setMarkedText(marked, NSRange{from, 0});
 }
 
 void UITextInputView::applyTypedEdit(NSRange range, const std::u16string& replacement) {
   // The delegate and the change event may release the last outside reference to this input.
   std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+  unmarkText();  // an edit from outside the input method commits its composition first
   range = clampRange(range, text_.size());
   if (!shouldChangeText(range, replacement)) return;
   range = clampRange(range, text_.size());  // the delegate may have set another text meanwhile
@@ -181,6 +259,7 @@ void UITextInputView::applyTypedEdit(NSRange range, const std::u16string& replac
 void UITextInputView::applyUndo(const NSUndoManager::Action& action) {
   std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
   text_ = action.text;
+  marked_.reset();
   setSelectionUnits(action.selectionStart, action.selectionEnd);
   textDidChange();
 }

@@ -197,6 +197,9 @@ class UITextInputView : public UIView, public UIKeyInput {
 
   // The typed-edit path: asks the delegate, applies the edit, puts the caret after the inserted
   // text, records undo, then sends the change event. A refused edit changes nothing.
+  // While marked text exists, insertText is the input method's commit instead: the text
+  // replaces the marked text without a delegate question, the caret follows it, then the change
+  // event; and deleteBackward is its backspace inside the marked text (see setMarkedText).
   void insertText(const std::u16string& text) override;
   void deleteBackward() override;  // the selection, else the user-perceived character before
   bool hasText() const override { return !text_.empty(); }
@@ -205,6 +208,19 @@ class UITextInputView : public UIView, public UIKeyInput {
   void replaceRange(NSRange range, const std::u16string& text);
   // The user moves the selection; no change event. Clamped to the text.
   void userSelect(uint64_t start, uint64_t end);
+
+  // Marked text: an input method's provisional text, which the user then commits. While it
+  // exists the selection lies inside it. setText:, and a selection set outside it, end it
+  // without a change event; resigning first responder unmarks it first.
+  std::optional<UITextRange> markedTextRange() const;
+  // Replaces the marked text, or the selection when there is none, after the delegate's
+  // question; selectedRange is relative to the new marked text (none: a caret at its end).
+  // Empty marked text ends the composition. Sends the change event. A secure input takes none.
+  void setMarkedText(const std::u16string& markedText,
+                     std::optional<NSRange> selectedRange = std::nullopt);
+  // Keeps the marked text as plain text, with the change event; nothing without marked text.
+  void unmarkText();
+  bool resignFirstResponder() override;
 
  protected:
   virtual bool shouldChangeText(NSRange range, const std::u16string& replacement) = 0;
@@ -217,9 +233,12 @@ class UITextInputView : public UIView, public UIKeyInput {
   friend class NSUndoManager;
   void applyTypedEdit(NSRange range, const std::u16string& replacement);
   void applyUndo(const NSUndoManager::Action& action);
+  void commitMarkedText(const std::u16string& text);
+  void deleteBackwardInMarkedText();
 
   std::u16string text_;
   uint64_t selStart_ = 0, selEnd_ = 0;
+  std::optional<NSRange> marked_;  // never empty; the selection lies inside it
   int64_t keyboardType_ = 0, autocorrectionType_ = 0, autocapitalizationType_ = 0,
           returnKeyType_ = 0, smartQuotesType_ = 0, smartDashesType_ = 0;
   bool secureTextEntry_ = false;
