@@ -39,6 +39,11 @@ void ZELNativeKeyboard_initialize(
       onKeyboardCancel, onKeyboardDelete, onKeyboardHeightChanged, onHardwareKeyboardChanged);
 }
 
+void ZELNativeKeyboard_setCompositionCallback(
+    ZELCompositionChangedCallback onCompositionChanged) noexcept {
+  if (auto c = controller()) c->setCompositionCallback(onCompositionChanged);
+}
+
 void ZELNativeKeyboard_enableUpdates(void) noexcept {
   if (auto c = controller()) c->enableUpdates();
 }

@@ -63,6 +63,31 @@ enum class AutofillType : int64_t {
 
 using AutofillViewMap = std::map<int64_t, std::shared_ptr<ZELSingleLineView>>;
 
+// A marked range as the engine hears it, in UTF-16 units; -1, -1 when no composition is active.
+struct ZELCompositionRange {
+  int32_t start = -1, end = -1;
+  friend bool operator==(const ZELCompositionRange&, const ZELCompositionRange&) = default;
+};
+
+// What a view's should-change question was about: the range, the units it would replace and
+// the selection then. The question before a composition's first marked text tells what the
+// text was before the composition.
+struct ZELAskedEdit {
+  const UITextInputView* view = nullptr;  // compared only
+  NSRange range;
+  std::u16string replaced;
+  int32_t selectionStart = 0, selectionEnd = 0;
+};
+
+// A composition in progress: the view's text and selection just before its first marked text,
+// and the range of that text the composition replaces.
+struct ZELComposition {
+  const UITextInputView* view = nullptr;  // compared only
+  std::u16string textBefore;
+  int32_t selectionStart = 0, selectionEnd = 0;
+  NSRange replaced;
+};
+
 class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>,
                           public UITextFieldDelegate,
                           public UITextViewDelegate,
@@ -135,6 +160,11 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   void textFieldDidEndEditing(UITextField& textField) override;
   void textFieldDidDelete() override;  // both views' delegate
 
+  // Registers the engine's optional composition callback, or none. Any thread.
+  void setCompositionCallback(ZELCompositionChangedCallback onCompositionChanged);
+  // Tells the engine the view's marked range when it differs from the last one told.
+  void reportComposition(const UITextInputView& view);
+
   // --- Keyboard height, visibility and hardware keyboard (keyboard_metrics.cpp) -----------
   void onKeyboardDidShow(const NSNotification& notification);
   void onKeyboardDidHide(const NSNotification& notification);
@@ -199,6 +229,9 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   ZEL_PROPERTY(std::optional<std::u16string>, lastText, LastText);
   ZEL_PROPERTY(int32_t, lastSelectionStartPosition, LastSelectionStartPosition);
   ZEL_PROPERTY(int32_t, lastSelectionEndPosition, LastSelectionEndPosition);
+  ZEL_PROPERTY(ZELCompositionRange, lastCompositionRange, LastCompositionRange);
+  ZEL_PROPERTY(std::optional<ZELComposition>, composition, Composition);
+  ZEL_PROPERTY(ZELAskedEdit, lastAskedEdit, LastAskedEdit);
   // newestTextEditUpdateEventSafe is read and written only under newestTextEditUpdateLock,
   // through setNewestTextEditUpdateEventSafe / getNewestTextEditUpdateEventSafe.
  private:

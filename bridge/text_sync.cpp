@@ -45,6 +45,11 @@ Selection readSelection(const UITextInputView& view) {
           static_cast<int32_t>(view.offsetFromPosition(begin, range->end))};
 }
 
+NSRange insideText(NSRange range, uint64_t length) {
+  const uint64_t location = std::min<uint64_t>(range.location, length);
+  return {location, std::min<uint64_t>(range.length, length - location)};
+}
+
 // stringByReplacingCharactersInRange:withString:, with the range kept inside the text.
 std::u16string replacing(const std::u16string& text, NSRange range,
                          const std::u16string& replacement) {
@@ -55,24 +60,111 @@ std::u16string replacing(const std::u16string& text, NSRange range,
   return result;
 }
 
+uint64_t markedLength(const UITextInputView& view) {
+  const std::optional<UITextRange> marked = view.markedTextRange();
+  return marked ? static_cast<uint64_t>(marked->end.offset - marked->start.offset) : 0;
+}
+
+// The character limit and the emoji filter, for a replacement that takes a text of
+// currentLength units to resultLength units.
+bool withinLimitAndFilter(ZELNativeKeyboard& keyboard, const UITextInputView& view,
+                          uint64_t currentLength, uint64_t resultLength,
+                          const std::u16string& replacement) {
+  const uint64_t limit = keyboard.characterLimit();
+  if (limit != 0 && currentLength >= limit && resultLength > limit) return false;
+  if (view.isFirstResponder() && !keyboard.emojisAllowed() && ZELUtil::containsEmoji(replacement))
+    return false;
+  return true;
+}
+
 bool shouldChange(ZELNativeKeyboard& keyboard, UITextInputView& view, NSRange range,
                   const std::u16string& replacement) {
+  // The input method edits its own provisional text freely; the commit is judged instead.
+  if (view.markedTextRange()) return true;
+  // Should this edit be a composition's first marked text, this is the text it replaces.
+  const Selection selection = readSelection(view);
+  const NSRange kept = insideText(range, view.text().size());
+  keyboard.setLastAskedEdit({&view, kept, view.text().substr(kept.location, kept.length),
+                             selection.start, selection.end});
+
   if (replacement.empty()) return true;
   if (keyboard.lineType() != static_cast<int32_t>(LineType::MultiLineNewLine) &&
       replacement == kLineFeed) {
     keyboard.unityCallback()->onKeyboardDone();
     return false;
   }
-  const uint64_t limit = keyboard.characterLimit();
-  if (limit != 0) {
-    const uint64_t currentLength =
-        keyboard.currentView() ? keyboard.currentView()->getText().size() : view.text().size();
-    if (currentLength >= limit && replacing(view.text(), range, replacement).size() > limit)
-      return false;
+  // Marked text never counts toward the limit.
+  const uint64_t currentLength = keyboard.currentView()
+                                     ? keyboard.currentView()->getText().size() -
+                                           markedLength(keyboard.currentView()->textInput())
+                                     : view.text().size();
+  const uint64_t resultLength =
+      keyboard.characterLimit() != 0 ? replacing(view.text(), range, replacement).size() : 0;
+  return withinLimitAndFilter(keyboard, view, currentLength, resultLength, replacement);
+}
+
+// Follows the view's composition: starts it when marked text appears, and hands back the one
+// that has just ended.
+std::optional<ZELComposition> followComposition(ZELNativeKeyboard& keyboard,
+                                                const UITextInputView& view) {
+  const std::optional<UITextRange> marked = view.markedTextRange();
+  const std::optional<ZELComposition>& current = keyboard.composition();
+  if (!marked) {
+    if (!current || current->view != &view) return std::nullopt;
+    std::optional<ZELComposition> ended = current;
+    keyboard.setComposition(std::nullopt);
+    return ended;
   }
-  if (view.isFirstResponder() && !keyboard.emojisAllowed() && ZELUtil::containsEmoji(replacement))
-    return false;
-  return true;
+  if (current && current->view == &view) return std::nullopt;
+  // The marked text replaced what the last question named; without it, nothing.
+  const ZELAskedEdit& asked = keyboard.lastAskedEdit();
+  const auto location = static_cast<uint64_t>(marked->start.offset);
+  const auto length = static_cast<uint64_t>(marked->end.offset) - location;
+  const bool askedHere = asked.view == &view && asked.range.location == location;
+  ZELComposition started{&view,
+                         view.text(),
+                         askedHere ? asked.selectionStart : int32_t(location),
+                         askedHere ? asked.selectionEnd : int32_t(location),
+                         {location, askedHere ? asked.replaced.size() : 0}};
+  started.textBefore.replace(location, length, askedHere ? asked.replaced : u"");
+  keyboard.setComposition(std::move(started));
+  return std::nullopt;
+}
+
+// Judges what an ended composition left in the view as one paste over the range it replaced in
+// the text from before it.
+bool acceptsCommit(ZELNativeKeyboard& keyboard, const UITextInputView& view,
+                   const ZELComposition& composition) {
+  const std::u16string& text = view.text();
+  const std::u16string& before = composition.textBefore;
+  const NSRange replaced = composition.replaced;
+  const uint64_t kept = before.size() - replaced.length;
+  if (text.size() < kept) return true;
+  const uint64_t committedLength = text.size() - kept;
+  const uint64_t after = replaced.location + committedLength;
+  // Only the composition's own range changed; anything else is no commit to judge.
+  if (text.compare(0, replaced.location, before, 0, replaced.location) != 0 ||
+      text.compare(after, std::u16string::npos, before, replaced.location + replaced.length) != 0)
+    return true;
+  if (committedLength == 0) return true;  // nothing brought in
+  return withinLimitAndFilter(keyboard, view, before.size(), text.size(),
+                              text.substr(replaced.location, committedLength));
+}
+
+void placeSelection(UITextInputView& view, int32_t start, int32_t end) {
+  view.setSelectedTextRange(
+      view.textRangeFromPosition(view.positionFromPosition(view.beginningOfDocument(), start),
+                                 view.positionFromPosition(view.beginningOfDocument(), end)));
+}
+
+// Tells the engine the text and selection the view has, and keeps them as the last exchanged.
+void reportText(ZELNativeKeyboard& keyboard, const UITextInputView& view) {
+  const std::u16string finalText = view.text();
+  const Selection after = readSelection(view);
+  keyboard.unityCallback()->onTextEditUpdate(finalText, after.start, after.end);
+  keyboard.setLastText(finalText);
+  keyboard.setLastSelectionStartPosition(after.start);
+  keyboard.setLastSelectionEndPosition(after.end);
 }
 
 // Validates the whole text after a change, writes a filtered result back, and reports the text
@@ -81,8 +173,27 @@ bool shouldChange(ZELNativeKeyboard& keyboard, UITextInputView& view, NSRange ra
 template <class PlaceCaret>
 void handleChange(ZELNativeKeyboard& keyboard, UITextInputView& view, PlaceCaret placeCaret) {
   const Selection before = readSelection(view);
-  // The engine's own change (a show, hide or update in progress) is not echoed back.
+  const bool composing = view.markedTextRange().has_value();
+  const std::optional<ZELComposition> ended = followComposition(keyboard, view);
+  // The end of a composition is told at once; a range only with the text it lies in, which
+  // the engine does not hear while its own event is current.
+  if (!composing || !keyboard.currentEvent()) keyboard.reportComposition(view);
+  // The engine's own change (a show, hide or update in progress) is not echoed back; a
+  // composition ended meanwhile stays in the view unjudged.
   if (keyboard.currentEvent()) return;
+
+  if (composing) {
+    // Provisional text is neither validated nor written back: that would end the composition.
+    reportText(keyboard, view);
+    return;
+  }
+  if (ended && !acceptsCommit(keyboard, view, *ended)) {
+    // Refused as a paste would be: back to the text and selection from before the composition.
+    view.setText(ended->textBefore);
+    placeSelection(view, ended->selectionStart, ended->selectionEnd);
+    reportText(keyboard, view);
+    return;
+  }
 
   if (keyboard.characterValidation() != 0) {
     const std::u16string text = view.text();
@@ -105,12 +216,7 @@ void handleChange(ZELNativeKeyboard& keyboard, UITextInputView& view, PlaceCaret
     }
   }
 
-  const std::u16string finalText = view.text();
-  const Selection after = readSelection(view);
-  keyboard.unityCallback()->onTextEditUpdate(finalText, after.start, after.end);
-  keyboard.setLastText(finalText);
-  keyboard.setLastSelectionStartPosition(after.start);
-  keyboard.setLastSelectionEndPosition(after.end);
+  reportText(keyboard, view);
 }
 
 }  // namespace
@@ -157,6 +263,23 @@ void ZELNativeKeyboard::textFieldDidDelete() {
   unityCallback()->onSpecialKeyPressed(kDeleteKeyCode);
 }
 
+void ZELNativeKeyboard::setCompositionCallback(ZELCompositionChangedCallback onCompositionChanged) {
+  // The callback table is read on the main thread only.
+  performOnMainThread(*this, [onCompositionChanged](ZELNativeKeyboard& keyboard) {
+    keyboard.unityCallback()->setCompositionChanged(onCompositionChanged);
+  });
+}
+
+void ZELNativeKeyboard::reportComposition(const UITextInputView& view) {
+  ZELCompositionRange range;
+  if (const std::optional<UITextRange> marked = view.markedTextRange()) {
+    range = {static_cast<int32_t>(marked->start.offset), static_cast<int32_t>(marked->end.offset)};
+  }
+  if (range == lastCompositionRange()) return;
+  setLastCompositionRange(range);
+  unityCallback()->onCompositionChanged(range.start, range.end);
+}
+
 void ZELNativeKeyboard::updateTextEdit(const std::u16string& text, int32_t selectionStartPosition,
                                        int32_t selectionEndPosition) {
   auto event =
@@ -197,6 +320,9 @@ void ZELNativeKeyboard::applyTextEditUpdate(const std::u16string& text,
                                             int32_t selectionEndPosition, bool forced) {
   std::shared_ptr<ZELInputView> view = currentView();
   if (!view) return;
+  UITextInputView& input = view->textInput();
+  // An engine echoing the bridge's own report leaves a composition alone, selection included.
+  const bool composing = input.markedTextRange().has_value();
   try {
     if (forced || !lastText() || *lastText() != text) {
       view->changeText(text);
@@ -204,14 +330,19 @@ void ZELNativeKeyboard::applyTextEditUpdate(const std::u16string& text,
       view->changeSelection(selectionStartPosition, selectionEndPosition);
       setLastSelectionStartPosition(selectionStartPosition);
       setLastSelectionEndPosition(selectionEndPosition);
-    } else if (selectionStartPosition != lastSelectionStartPosition() ||
-               selectionEndPosition != lastSelectionEndPosition()) {
+    } else if (!composing && (selectionStartPosition != lastSelectionStartPosition() ||
+                              selectionEndPosition != lastSelectionEndPosition())) {
       view->changeSelection(selectionStartPosition, selectionEndPosition);
       setLastSelectionStartPosition(selectionStartPosition);
       setLastSelectionEndPosition(selectionEndPosition);
     }
   } catch (const NSException&) {
     // The engine sends its text again with its next update; nothing to report.
+  }
+  // The engine's text ended a composition: its own, so nothing of it is judged.
+  if (composing && !input.markedTextRange()) {
+    setComposition(std::nullopt);
+    reportComposition(input);
   }
 }
 

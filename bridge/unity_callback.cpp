@@ -81,6 +81,10 @@ void ZELUnityCallback::onHardwareKeyboardChanged(int32_t flag) {
   if (hardwareKeyboardChanged_ != nullptr) hardwareKeyboardChanged_((flag & 1) != 0);
 }
 
+void ZELUnityCallback::onCompositionChanged(int32_t start, int32_t end) {
+  if (compositionChanged_ != nullptr) compositionChanged_(start, end);
+}
+
 namespace Extensions {
 
 char* toUnityString(const std::u16string& text) {

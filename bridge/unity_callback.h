@@ -1,5 +1,6 @@
 #pragma once
-// The nine engine callbacks, and the conversion of text to and from the engine's UTF-8.
+// The engine callbacks (nine, and the optional composition callback), and the conversion of text to
+// and from the engine's UTF-8.
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,8 @@ class ZELUnityCallback {
   // A flag in the platform's byte-sized boolean form: only its lowest bit counts, so the engine
   // always receives false or true.
   void onHardwareKeyboardChanged(int32_t flag);
+  // The marked range, -1, -1 for none; the one callback registered after initialisation.
+  void onCompositionChanged(int32_t start, int32_t end);
 
   ZEL_PROPERTY(ZELTextEditUpdateCallback, textEditUpdate, TextEditUpdate);
   ZEL_PROPERTY(ZELKeyboardShowCallback, keyboardShow, KeyboardShow);
@@ -45,6 +48,7 @@ class ZELUnityCallback {
   ZEL_PROPERTY(ZELKeyboardHeightChangedCallback, keyboardHeightChanged, KeyboardHeightChanged);
   ZEL_PROPERTY(ZELHardwareKeyboardChangedCallback, hardwareKeyboardChanged,
                HardwareKeyboardChanged);
+  ZEL_PROPERTY(ZELCompositionChangedCallback, compositionChanged, CompositionChanged);
 };
 
 namespace Extensions {

@@ -43,6 +43,9 @@ typedef void (*ZELKeyboardCancelCallback)(void);
 typedef void (*ZELSpecialKeyPressedCallback)(int32_t keyCode);
 typedef void (*ZELKeyboardHeightChangedCallback)(uint64_t pixels);
 typedef void (*ZELHardwareKeyboardChangedCallback)(bool connected);
+/* The input method's provisional (marked) text, in UTF-16 code units of the last reported
+ * text: [start, end), or -1, -1 when no composition is active. */
+typedef void (*ZELCompositionChangedCallback)(int32_t start, int32_t end);
 
 /* Makes the shared controller; a later call replaces it. A hardware keyboard already attached
  * is reported through onHardwareKeyboardChanged before this returns. */
@@ -53,6 +56,14 @@ ZEL_API void ZELNativeKeyboard_initialize(
     ZELSpecialKeyPressedCallback onKeyboardDelete,
     ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
     ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged) ZEL_NOEXCEPT;
+
+/* Registers the optional composition callback on the current controller; null unregisters it.
+ * It is called whenever the marked range of the input method's composition changes, before
+ * the onTextEditUpdate of the same change, and with -1, -1 when the composition ends. A later
+ * ZELNativeKeyboard_initialize starts without one. Without it compositions are handled the
+ * same way, only not reported. */
+ZEL_API void ZELNativeKeyboard_setCompositionCallback(
+    ZELCompositionChangedCallback onCompositionChanged) ZEL_NOEXCEPT;
 
 /* Starts and stops the update loop that drives the keyboard (one step every 0.1 s). */
 ZEL_API void ZELNativeKeyboard_enableUpdates(void) ZEL_NOEXCEPT;

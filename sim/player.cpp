@@ -45,6 +45,7 @@ std::function<void()> engineCall(const Json& line, const std::string& name) {
                                    c.onKeyboardDone, c.onKeyboardNext, c.onKeyboardCancel,
                                    c.onKeyboardDelete, c.onKeyboardHeightChanged,
                                    c.onHardwareKeyboardChanged);
+      ZELNativeKeyboard_setCompositionCallback(c.onCompositionChanged);
     };
   }
   if (name == "showKeyboard") {

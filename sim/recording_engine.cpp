@@ -76,6 +76,11 @@ void onHardwareKeyboardChanged(bool connected) {
            std::string(",\"connected\":") + (connected ? "true" : "false"));
 }
 
+void onCompositionChanged(int32_t start, int32_t end) {
+  callback("onCompositionChanged",
+           ",\"start\":" + std::to_string(start) + ",\"end\":" + std::to_string(end));
+}
+
 const char* stateName(int32_t state) {
   switch (static_cast<KeyboardState>(state)) {
     case KeyboardState::Hidden:
@@ -127,7 +132,8 @@ RecordingEngine::~RecordingEngine() {
 EngineCallbacks RecordingEngine::callbacks(const std::set<std::string>& nulls) {
   EngineCallbacks c{onTextEditUpdate,    onKeyboardShow,          onKeyboardHide,
                     onKeyboardDone,      onKeyboardNext,          onKeyboardCancel,
-                    onSpecialKeyPressed, onKeyboardHeightChanged, onHardwareKeyboardChanged};
+                    onSpecialKeyPressed, onKeyboardHeightChanged, onHardwareKeyboardChanged,
+                    onCompositionChanged};
   for (const std::string& name : nulls) {
     if (name == "onTextEditUpdate")
       c.onTextEditUpdate = nullptr;
@@ -147,6 +153,8 @@ EngineCallbacks RecordingEngine::callbacks(const std::set<std::string>& nulls) {
       c.onKeyboardHeightChanged = nullptr;
     else if (name == "onHardwareKeyboardChanged")
       c.onHardwareKeyboardChanged = nullptr;
+    else if (name == "onCompositionChanged")
+      c.onCompositionChanged = nullptr;
     else
       throw std::invalid_argument("unknown callback \"" + name + "\"");
   }

@@ -1,8 +1,9 @@
 #pragma once
-// The recording engine: nine callbacks that write one trace line each, plus the log lines,
-// the credential writes and (when asked) the controller's state changes, interleaved in the
-// order they happen. A password is never written: credential writes give its length, and a
-// text reported from secure entry prints as one bullet (U+2022) per UTF-16 unit.
+// The recording engine: the nine callbacks and the composition callback, which write one trace
+// line each, plus the log lines, the credential writes and (when asked) the controller's state
+// changes, interleaved in the order they happen. A password is never written: credential writes
+// give its length, and a text reported from secure entry prints as one bullet (U+2022) per UTF-16
+// unit.
 //
 // Trace lines are JSON Lines, each starting with "at": seconds since the world's time 0 with
 // exactly three decimals.
@@ -28,6 +29,8 @@ struct EngineCallbacks {
   ZELSpecialKeyPressedCallback onKeyboardDelete;
   ZELKeyboardHeightChangedCallback onKeyboardHeightChanged;
   ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged;
+  // Registered after initialisation (ZELNativeKeyboard_setCompositionCallback).
+  ZELCompositionChangedCallback onCompositionChanged;
 };
 
 // "at" as the trace prints it: nanoseconds rounded to milliseconds, three decimals.

@@ -94,6 +94,8 @@ const std::map<std::string, LineKind, std::less<>>& actions() {
       {"select", LineKind::User},
       {"dismissKeyboard", LineKind::User},
       {"autofill", LineKind::User},
+      {"compose", LineKind::User},
+      {"commit", LineKind::User},
       {"attachHardwareKeyboard", LineKind::Device},
       {"detachHardwareKeyboard", LineKind::Device},
       {"device", LineKind::Device},
@@ -328,6 +330,32 @@ std::function<void()> worldAction(const Json& line) {
         int32_t count = int32Field(line, "count", 1);
         if (count < 0) throw ScenarioError("\"count\" must be 0 or more");
         return [&world, count] { world.deleteBackward(count); };
+      }
+      if (name == "compose") {
+        allowOnly(line, {"text", "caret"});
+        std::u16string text = textField(line, "text");
+        std::optional<int32_t> caret = optionalInt32Field(line, "caret");
+        if (caret && (*caret < 0 || static_cast<size_t>(*caret) > text.size())) {
+          throw ScenarioError("\"caret\" must lie within \"text\": 0 to " +
+                              std::to_string(text.size()) + " UTF-16 units");
+        }
+        std::optional<uint64_t> offset;
+        if (caret) offset = static_cast<uint64_t>(*caret);
+        return [&world, text, offset] {
+          if (world.compose(text, offset) == World::Composing::SecureInput) {
+            throw ScenarioError("\"compose\" on a secure input: it takes no marked text");
+          }
+        };
+      }
+      if (name == "commit") {
+        allowOnly(line, {"text"});
+        std::optional<std::u16string> text;
+        if (line.contains("text")) text = textField(line, "text");
+        return [&world, text] {
+          if (world.commit(text) == World::Composing::NoMarkedText) {
+            throw ScenarioError("\"commit\" without marked text: \"compose\" first");
+          }
+        };
       }
       if (name == "select") {
         allowOnly(line, {"start", "end"});

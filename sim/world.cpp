@@ -37,6 +37,11 @@ std::vector<std::u16string> characters(const std::u16string& text) {
   return out;
 }
 
+// A key outside the input method commits its composition as it stands.
+void commitComposition(UITextInputView& input) {
+  if (input.markedTextRange()) input.unmarkText();
+}
+
 }  // namespace
 
 World::World() : start_(MainLoop::main().now()) {}
@@ -83,6 +88,7 @@ void World::type(const std::u16string& text) {
   for (const std::u16string& c : characters(text)) {
     UITextInputView* input = focused();
     if (input == nullptr) return;
+    commitComposition(*input);
     SystemKeyboard::shared().typeKey(*input, c);
   }
 }
@@ -90,6 +96,7 @@ void World::type(const std::u16string& text) {
 void World::paste(const std::u16string& text) {
   UITextInputView* input = focused();
   if (input == nullptr) return;
+  commitComposition(*input);
   NSRange range;
   if (auto selection = input->selectedTextRange()) {
     range.location = static_cast<uint64_t>(selection->start.offset);
@@ -101,7 +108,10 @@ void World::paste(const std::u16string& text) {
 }
 
 void World::pressReturn() {
-  if (UITextInputView* input = focused()) input->insertText(u"\n");
+  UITextInputView* input = focused();
+  if (input == nullptr) return;
+  commitComposition(*input);
+  input->insertText(u"\n");
 }
 
 void World::deleteBackward(int count) {
@@ -116,6 +126,10 @@ void World::select(int64_t start, int64_t end) {
   UITextInputView* input = focused();
   if (input == nullptr) return;
   if (start > end) std::swap(start, end);
+  if (auto marked = input->markedTextRange();
+      marked && (start < marked->start.offset || end > marked->end.offset)) {
+    commitComposition(*input);
+  }
   input->userSelect(static_cast<uint64_t>(std::max<int64_t>(start, 0)),
                     static_cast<uint64_t>(std::max<int64_t>(end, 0)));
 }
@@ -127,7 +141,29 @@ void World::dismissKeyboard() {
 void World::autofill(const std::u16string& text) {
   UITextInputView* input = focused();
   if (input == nullptr) return;
+  commitComposition(*input);
   input->replaceRange({0, input->text().size()}, text);
+}
+
+World::Composing World::compose(const std::u16string& text, std::optional<uint64_t> caret) {
+  UITextInputView* input = focused();
+  if (input == nullptr) return Composing::Done;
+  if (text.empty() && !input->markedTextRange()) return Composing::Done;
+  if (input->isSecureTextEntry()) return Composing::SecureInput;
+  input->setMarkedText(text, NSRange{caret.value_or(text.size()), 0});
+  return Composing::Done;
+}
+
+World::Composing World::commit(const std::optional<std::u16string>& text) {
+  UITextInputView* input = focused();
+  if (input == nullptr) return Composing::Done;
+  const std::optional<UITextRange> marked = input->markedTextRange();
+  if (!marked) return Composing::NoMarkedText;
+  // While marked text exists, inserted text replaces it: the input method's commit.
+  input->insertText(text.value_or(
+      input->text().substr(static_cast<size_t>(marked->start.offset),
+                           static_cast<size_t>(marked->end.offset - marked->start.offset))));
+  return Composing::Done;
 }
 
 void World::setHardwareKeyboardAttached(bool attached) {
