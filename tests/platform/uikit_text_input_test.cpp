@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "platform/foundation/exception.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/uikit/device.h"
+#include "platform/uikit/keyboard.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
 
@@ -290,6 +293,224 @@ TEST_F(UIKitTextInputTest, AccessoryViewComesFromTheDevice) {
     EXPECT_EQ(accessory->bounds().size.height, 44);
     EXPECT_EQ(input->inputAccessoryView(), accessory) << "one accessory view per input";
   }
+}
+
+// --- Marked text -------------------------------------------------------------------------------
+
+std::optional<Selection> markedOf(const UITextInputView& v) {
+  auto r = v.markedTextRange();
+  if (!r) return std::nullopt;
+  return Selection{static_cast<uint64_t>(r->start.offset), static_cast<uint64_t>(r->end.offset)};
+}
+
+TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
+  using Marked = std::optional<Selection>;
+  struct Step {
+    const char* name;
+    std::function<void(UITextInputView&)> act;
+    std::u16string text;
+    Selection selection;
+    Marked marked;
+    std::optional<NSRange> asked;  // the range the delegate was asked about, if asked
+    bool changed;
+  };
+  // Each step starts from "ab|cd" with "xy" marked over the selection "bc": "axy|d", or from
+  // "ab|cd" without marked text where the step says so.
+  auto composing = [](UITextInputView& v) {
+    v.setText(u"abcd");
+    v.userSelect(1, 3);
+    v.setMarkedText(u"xy");
+  };
+  auto plain = [](UITextInputView& v) {
+    v.setText(u"abcd");
+    v.userSelect(2, 2);
+  };
+  const std::vector<std::pair<std::function<void(UITextInputView&)>, Step>> steps = {
+      {plain,
+       {"first marked text replaces the selection, caret at its end",
+        [](UITextInputView& v) { v.setMarkedText(u"ni"); },
+        u"abnicd",
+        {4, 4},
+        Selection{2, 4},
+        NSRange{2, 0},
+        true}},
+      {plain,
+       {"the caret at a given offset inside it",
+        [](UITextInputView& v) {
+          v.setMarkedText(u"nihao", NSRange{2, 0});
+        },
+        u"abnihaocd",
+        {4, 4},
+        Selection{2, 7},
+        NSRange{2, 0},
+        true}},
+      {composing,
+       {"new marked text replaces the marked text",
+        [](UITextInputView& v) { v.setMarkedText(u"xyz"); },
+        u"axyzd",
+        {4, 4},
+        Selection{1, 4},
+        NSRange{1, 2},
+        true}},
+      {composing,
+       {"empty marked text ends the composition",
+        [](UITextInputView& v) { v.setMarkedText(u""); },
+        u"ad",
+        {1, 1},
+        std::nullopt,
+        NSRange{1, 2},
+        true}},
+      {composing,
+       {"a commit replaces it unasked, caret after the chosen text",
+        [](UITextInputView& v) {
+          v.userSelect(1, 1);
+          v.insertText(u"\u4F60\u597D\u5417");
+        },
+        u"a\u4F60\u597D\u5417d",
+        {4, 4},
+        std::nullopt,
+        std::nullopt,
+        true}},
+      {composing,
+       {"unmarkText keeps it as plain text",
+        [](UITextInputView& v) { v.unmarkText(); },
+        u"axyd",
+        {3, 3},
+        std::nullopt,
+        std::nullopt,
+        true}},
+      {composing,
+       {"setText ends it silently",
+        [](UITextInputView& v) { v.setText(u"new"); },
+        u"new",
+        {3, 3},
+        std::nullopt,
+        std::nullopt,
+        false}},
+      {composing,
+       {"a selection inside it keeps it",
+        [](UITextInputView& v) { v.userSelect(1, 2); },
+        u"axyd",
+        {1, 2},
+        Selection{1, 3},
+        std::nullopt,
+        false}},
+      {composing,
+       {"a selection outside it ends it silently",
+        [](UITextInputView& v) { v.userSelect(4, 4); },
+        u"axyd",
+        {4, 4},
+        std::nullopt,
+        std::nullopt,
+        false}},
+      {composing,
+       {"delete is the input method's backspace inside it",
+        [](UITextInputView& v) { v.deleteBackward(); },
+        u"axd",
+        {2, 2},
+        Selection{1, 2},
+        NSRange{1, 2},
+        true}},
+      {composing,
+       {"delete of its selection",
+        [](UITextInputView& v) {
+          v.userSelect(1, 3);
+          v.deleteBackward();
+        },
+        u"ad",
+        {1, 1},
+        std::nullopt,
+        NSRange{1, 2},
+        true}},
+      {composing,
+       {"delete at its start does nothing",
+        [](UITextInputView& v) {
+          v.userSelect(1, 1);
+          v.deleteBackward();
+        },
+        u"axyd",
+        {1, 1},
+        Selection{1, 3},
+        std::nullopt,
+        false}},
+      {plain,
+       {"a secure input takes none",
+        [](UITextInputView& v) {
+          v.setSecureTextEntry(true);
+          v.setMarkedText(u"ni");
+          v.setSecureTextEntry(false);
+        },
+        u"abcd",
+        {2, 2},
+        std::nullopt,
+        std::nullopt,
+        false}},
+  };
+  for (UITextInputView* input : inputs()) {
+    for (const auto& [start, step] : steps) {
+      start(*input);
+      *log = EditLog{};
+      step.act(*input);
+      EXPECT_EQ(input->text(), step.text) << step.name;
+      EXPECT_EQ(selectionOf(*input), step.selection) << step.name;
+      EXPECT_EQ(markedOf(*input), step.marked) << step.name;
+      ASSERT_EQ(log->questions.size(), step.asked ? 1u : 0u) << step.name;
+      if (step.asked) {
+        EXPECT_EQ(log->questions[0].range, *step.asked) << step.name;
+      }
+      EXPECT_EQ(log->changes, step.changed ? 1 : 0) << step.name;
+    }
+  }
+}
+
+TEST_F(UIKitTextInputTest, RefusedMarkedTextLeavesEverythingAsItWas) {
+  for (UITextInputView* input : inputs()) {
+    input->setText(u"abcd");
+    input->userSelect(1, 3);
+    input->setMarkedText(u"xy");
+    *log = EditLog{};
+    log->allow = false;
+    input->setMarkedText(u"xyz");
+    EXPECT_EQ(input->text(), u"axyd");
+    EXPECT_EQ(selectionOf(*input), (Selection{3, 3}));
+    EXPECT_EQ(markedOf(*input), (Selection{1, 3}));
+    EXPECT_EQ(log->questions.size(), 1u);
+    EXPECT_EQ(log->changes, 0);
+    log->allow = true;
+  }
+}
+
+// Resigning commits the composition as it stands before editing ends and the keyboard goes.
+TEST_F(UIKitTextInputTest, ResigningUnmarksBeforeEndOfEditingAndWillHide) {
+  struct OrderLog : EditLog {
+    std::vector<std::string>* order = nullptr;
+    void textViewDidChange(UITextView& v) override {
+      EditLog::textViewDidChange(v);
+      order->push_back(v.markedTextRange() ? "change, still marked" : "change");
+    }
+    void textViewDidEndEditing(UITextView&) override { order->push_back("end editing"); }
+  };
+  struct HideObserver {
+    std::vector<std::string>* order;
+    void willHide(const NSNotification&) { order->push_back("will hide"); }
+  };
+  std::vector<std::string> order;
+  auto orderLog = std::make_shared<OrderLog>();
+  orderLog->order = &order;
+  view->setDelegate(orderLog);
+  auto observer = std::make_shared<HideObserver>(HideObserver{&order});
+  NSNotificationCenter::defaultCenter().addObserver(observer, &HideObserver::willHide,
+                                                    UIKeyboardWillHideNotification);
+  UIApplication::sharedApplication().keyWindow()->addSubview(view);
+  ASSERT_TRUE(view->becomeFirstResponder());
+  MainLoop::main().runFor(NSEC_PER_SEC);  // the keyboard is up
+
+  view->setMarkedText(u"ni");
+  order.clear();
+  view->resignFirstResponder();
+  EXPECT_EQ(order, (std::vector<std::string>{"change", "end editing", "will hide"}));
+  EXPECT_EQ(view->text(), u"ni");
+  EXPECT_EQ(markedOf(*view), std::nullopt);
 }
 
 }  // namespace

@@ -132,6 +132,21 @@ TYPED_TEST(HiddenViewTest, DeleteIsReportedOnceAfterThePlatformDeletion) {
   }
 }
 
+// The delete key inside marked text is the input method's backspace, not a press to report;
+// once the marked text is gone, presses are real deletes again.
+TYPED_TEST(HiddenViewTest, DeleteInsideMarkedTextIsNotReported) {
+  this->view->changeText(u"ab");
+  this->view->setMarkedText(u"ni");
+  this->view->deleteBackward();
+  this->view->deleteBackward();
+  EXPECT_EQ(this->view->text(), u"ab");
+  EXPECT_FALSE(this->view->markedTextRange().has_value());
+  EXPECT_TRUE(this->delegate->deletes.empty());
+
+  this->view->deleteBackward();
+  EXPECT_EQ(this->delegate->deletes, std::vector<std::u16string>{u"a"});
+}
+
 TYPED_TEST(HiddenViewTest, DeleteWithoutALiveDelegateReportsNothing) {
   this->view->changeText(u"ab");
   this->view->setMyDelegate(nullptr);
