@@ -1,6 +1,7 @@
 // Text edit synchronisation between the engine's text field and the hidden input views.
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -273,7 +274,10 @@ void ZELNativeKeyboard::setCompositionCallback(ZELCompositionChangedCallback onC
 void ZELNativeKeyboard::reportComposition(const UITextInputView& view) {
   ZELCompositionRange range;
   if (const std::optional<UITextRange> marked = view.markedTextRange()) {
-    range = {static_cast<int32_t>(marked->start.offset), static_cast<int32_t>(marked->end.offset)};
+    // The engine sees the text only up to its first U+0000 (as with the selection).
+    const auto visible = static_cast<int64_t>(std::min<size_t>(view.text().find(u'\0'), INT32_MAX));
+    range = {static_cast<int32_t>(std::min(marked->start.offset, visible)),
+             static_cast<int32_t>(std::min(marked->end.offset, visible))};
   }
   if (range == lastCompositionRange()) return;
   setLastCompositionRange(range);

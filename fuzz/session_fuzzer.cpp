@@ -3,7 +3,9 @@
 // steps on the virtual clock. After every step and every task the main loop runs:
 // - the controller's state is one of the five KeyboardState values;
 // - the event queue's count agrees with its chain;
-// and every text that reaches the engine is well-formed UTF-8 with its selection inside it.
+// and every text that reaches the engine is well-formed UTF-8 with its selection and the last
+// reported composition range inside it; and a composition step that the input took leaves its
+// marked text exactly as composed (nothing is written back while marked text exists).
 // A call through a null callback would crash the process, which libFuzzer reports.
 
 #include <algorithm>
@@ -25,6 +27,8 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/utf.h"
 #include "platform/uikit/device.h"
+#include "platform/uikit/keyboard.h"
+#include "platform/uikit/text_input.h"
 #include "sim/world.h"
 
 namespace {
@@ -47,6 +51,16 @@ std::string quoted(const std::u16string& text) { return zel::utf16ToUtf8Lossy(te
 
 // --- The engine: checks what it receives ----------------------------------------------------
 
+// The marked range last reported; -1, -1 for none.
+int32_t compositionStart = -1, compositionEnd = -1;
+
+void onCompositionChanged(int32_t start, int32_t end) {
+  require((start == -1 && end == -1) || (0 <= start && start <= end),
+          "a composition range that is neither none nor a range");
+  compositionStart = start;
+  compositionEnd = end;
+}
+
 void onTextEditUpdate(const char* text, int32_t start, int32_t end) {
   require(text != nullptr, "a null text reached the engine");
   const std::optional<std::u16string> units = zel::utf8ToUtf16(text);
@@ -57,6 +71,7 @@ void onTextEditUpdate(const char* text, int32_t start, int32_t end) {
   require(0 <= start && start <= length, "selection start outside the text");
   require(0 <= end && end <= length, "selection end outside the text");
   require(start <= end, "selection reversed");
+  require(compositionEnd <= length, "the composition range reaches past the reported text");
   ZELNativeKeyboard_freeString(const_cast<char*>(text));
 }
 void onKeyboardShow() {}
@@ -183,6 +198,7 @@ EngineString configuration(Reader& in) {
 
 void initialize(uint16_t nullMask) {
   TRACE("initialize, null callbacks 0x%03x\n", unsigned(nullMask));
+  compositionStart = compositionEnd = -1;  // a new controller has reported nothing
   auto pick = [nullMask](int bit, auto callback) {
     return (nullMask >> bit) & 1 ? nullptr : callback;
   };
@@ -191,6 +207,7 @@ void initialize(uint16_t nullMask) {
                                pick(4, &onKeyboardNext), pick(5, &onKeyboardCancel),
                                pick(6, &onSpecialKeyPressed), pick(7, &onKeyboardHeightChanged),
                                pick(8, &onHardwareKeyboardChanged));
+  ZELNativeKeyboard_setCompositionCallback(pick(9, &onCompositionChanged));
 }
 
 void checkInvariants() {
@@ -202,6 +219,14 @@ void checkInvariants() {
           "state outside KeyboardState");
   require(keyboard->unityEventQueue() != nullptr, "no event queue");
   require(keyboard->unityEventQueue()->checkInvariants(), "queue count disagrees with its chain");
+  if (const zel::UITextInputView* input = zel::SystemKeyboard::shared().focusedInput()) {
+    const auto marked = input->markedTextRange();
+    const auto selection = input->selectedTextRange();
+    require(!marked || (marked->start.offset <= selection->start.offset &&
+                        selection->end.offset <= marked->end.offset &&
+                        marked->end.offset <= int64_t(input->text().size())),
+            "the selection or the marked text outside the marked range or the text");
+  }
 }
 
 void deviceChange(Reader& in) {
@@ -252,15 +277,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zel::sim::World& world = zel::sim::World::shared();
   world.reset();
   Reader in(data, size);
-  initialize(uint16_t(in.byte() | (in.byte() << 8)) & 0x1FF);
+  initialize(uint16_t(in.byte() | (in.byte() << 8)) & 0x3FF);
   checkInvariants();
 
   int steps = 0;
   while (!in.done() && steps++ < 200) {
     const uint8_t op = in.byte();
-    switch (op % 28) {
+    switch (op % 30) {
       case 0:
-        initialize(uint16_t(in.byte() | (in.byte() << 8)) & 0x1FF);
+        initialize(uint16_t(in.byte() | (in.byte() << 8)) & 0x3FF);
         break;
       case 1:
         TRACE("enableUpdates\n");
@@ -381,6 +406,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool fail = in.byte() & 1;
         TRACE("credential store %s\n", fail ? "fails" : "works");
         world.setCredentialFailure(fail ? std::optional<std::string>("disk full") : std::nullopt);
+        break;
+      }
+      case 25: {
+        const std::u16string text = userText(in);
+        const uint8_t caret = in.byte();
+        std::optional<uint64_t> offset;
+        if (caret < 0x80 && !text.empty()) offset = caret % (text.size() + 1);
+        TRACE("compose %s caret %d\n", quoted(text).c_str(), offset ? int(*offset) : -1);
+        zel::UITextInputView* input = zel::SystemKeyboard::shared().focusedInput();
+        const std::u16string before = input != nullptr ? input->text() : u"";
+        world.compose(text, offset);
+        // Taken or refused: either way, what the input shows is not rewritten meanwhile.
+        if (input != nullptr && !text.empty()) {
+          if (auto marked = input->markedTextRange()) {
+            const auto from = static_cast<size_t>(marked->start.offset);
+            const auto to = static_cast<size_t>(marked->end.offset);
+            require(input->text().substr(from, to - from) == text,
+                    "marked text written back while the composition goes on");
+          } else {
+            require(input->text() == before, "a refused composition changed the text");
+          }
+        }
+        break;
+      }
+      case 26: {
+        const std::u16string text = userText(in);
+        const bool asItStands = in.byte() & 1;
+        TRACE("commit %s\n", asItStands ? "as it stands" : quoted(text).c_str());
+        world.commit(asItStands ? std::nullopt : std::optional<std::u16string>(text));
         break;
       }
       default: {

@@ -123,6 +123,9 @@ TEST(Player, MalformedLinesStopWithTheLineNumberAfterTheTraceSoFar) {
       {"{\"do\":\"device\",\"smartPunctuation\":0}",
        "line 5: \"smartPunctuation\" must be true or false"},
       {"{\"do\":\"credentialStore\",\"fail\":false}", "line 5: \"fail\" must be a message or null"},
+      {"{\"do\":\"compose\",\"text\":\"ni\",\"caret\":3}",
+       "line 5: \"caret\" must lie within \"text\": 0 to 2 UTF-16 units"},
+      {"{\"do\":\"commit\",\"text\":1}", "line 5: \"text\" must be a string"},
   };
   // Comment and blank lines count for the line number.
   const std::string prefix =
@@ -164,12 +167,100 @@ TEST(Player, UserLinesWithoutFirstResponderDoNothing) {
 {"do":"select","start":0,"end":1}
 {"do":"dismissKeyboard"}
 {"do":"autofill","text":"abc"}
+{"do":"compose","text":"ni"}
+{"do":"commit"}
 {"do":"initialize"}
 {"do":"showKeyboard","text":"never shown"}
 {"do":"type","text":"abc"}
 )");
   EXPECT_EQ(p.status, 0) << p.err;
   EXPECT_EQ(p.trace, "");
+}
+
+const char* const kShown = R"(
+{"do":"initialize"}
+{"do":"enableUpdates"}
+{"do":"showKeyboard","text":"ab","configuration":{"characterLimit":7}}
+)";
+
+// The trace lines of a played scenario from one second on.
+std::vector<std::string> afterOneSecond(const Played& p) {
+  std::vector<std::string> out;
+  for (const std::string& line : linesOf(p.trace)) {
+    if (line.rfind("{\"at\":0.", 0) != 0 && line.find("onKeyboardH") == std::string::npos)
+      out.push_back(line);
+  }
+  return out;
+}
+
+TEST(Player, ComposeAndCommitRefuseWhatTheInputCannotDo) {
+  struct Case {
+    std::string scenario, message;
+  };
+  const Case cases[] = {
+      {std::string(kShown) + R"({"at":1,"do":"commit"})",
+       "line 5: \"commit\" without marked text: \"compose\" first"},
+      {R"({"do":"initialize"}
+{"do":"enableUpdates"}
+{"do":"showKeyboard","configuration":{"secure":true}}
+{"at":1,"do":"compose","text":"ni"})",
+       "line 4: \"compose\" on a secure input: it takes no marked text"},
+  };
+  for (const Case& c : cases) {
+    Played p = playText(c.scenario);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_THAT(p.err, HasSubstr(c.message));
+  }
+  // Empty marked text with none to replace is nothing at all.
+  Played p = playText(std::string(kShown) + R"({"at":1,"do":"compose","text":""})");
+  EXPECT_EQ(p.status, 0) << p.err;
+  EXPECT_THAT(p.trace, Not(HasSubstr("\"at\":1.000")));
+}
+
+TEST(Player, TheCompositionCallbackCanBeLeftNull) {
+  Played p = playText(R"(
+{"do":"initialize","nullCallbacks":["onCompositionChanged"]}
+{"do":"enableUpdates"}
+{"do":"showKeyboard"}
+{"at":1,"do":"compose","text":"ni"}
+{"do":"commit","text":"\u4f60"}
+)");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_THAT(p.trace, Not(HasSubstr("onCompositionChanged")));
+  EXPECT_THAT(p.trace, HasSubstr("\"text\":\"\u4f60\""));
+}
+
+TEST(Player, ComposeAndCommitAreTheInputMethodsAndTraceTheMarkedRange) {
+  Played p = playText(std::string(kShown) + R"(
+{"at":1,"do":"compose","text":"nihao","caret":2}
+{"do":"delete"}
+{"do":"delete","count":2}
+{"do":"compose","text":"ni"}
+{"do":"commit"}
+{"do":"compose","text":"ma"}
+{"do":"type","text":"?"}
+)");
+  ASSERT_EQ(p.status, 0) << p.err;
+  auto composition = [](int start, int end) {
+    return "{\"at\":1.000,\"callback\":\"onCompositionChanged\",\"start\":" +
+           std::to_string(start) + ",\"end\":" + std::to_string(end) + "}";
+  };
+  auto text = [](const std::string& t, int caret) {
+    return "{\"at\":1.000,\"callback\":\"onTextEditUpdate\",\"text\":\"" + t +
+           "\",\"selectionStart\":" + std::to_string(caret) +
+           ",\"selectionEnd\":" + std::to_string(caret) + "}";
+  };
+  EXPECT_EQ(afterOneSecond(p),
+            (std::vector<std::string>{
+                composition(2, 7), text("abnihao", 4),  // the caret inside the marked text
+                composition(2, 6), text("abnhao", 3),   // the input method's backspace
+                composition(2, 5), text("abhao", 2),    // the caret at its start: nothing more
+                composition(2, 4), text("abni", 4),     // new marked text replaces it
+                composition(-1, -1), text("abni", 4),   // committed as it stands
+                composition(4, 6), text("abnima", 6), composition(-1, -1),
+                text("abnima", 6),  // a key outside it commits first
+                text("abnima?", 7)}))
+      << p.trace;
 }
 
 TEST(Player, EngineStringsArriveLosslesslyOrWithReplacementCharacters) {
