@@ -1,6 +1,5 @@
 #pragma once
-// The engine callbacks (nine, and the optional composition callback), and the conversion of text to
-// and from the engine's UTF-8.
+// The engine callbacks, and the conversion of text to and from the engine's UTF-8.
 
 #include <cstdint>
 #include <optional>
