@@ -82,6 +82,25 @@ TEST_F(CApi, ShowTypeDeleteReturnAndDismissReachTheCallbacks) {
                                  "key 1", "done", "cancel"));
 }
 
+void onComposition(int32_t start, int32_t end) {
+  heard.push_back("composition " + std::to_string(start) + " " + std::to_string(end));
+}
+
+TEST_F(CApi, ComposeAndCommitLinesReachTheCompositionCallback) {
+  initialize();
+  ZELNativeKeyboard_setCompositionCallback(onComposition);
+  ZELNativeKeyboard_enableUpdates();
+  ZELSim_runFor(0.05);
+  ZELNativeKeyboard_showKeyboard("", 0, 0, "{}");
+  ZELSim_runFor(1);
+  perform(R"({"do":"compose","text":"ni"})");
+  perform(R"({"do":"commit","text":"你"})");
+  EXPECT_NE(ZELSim_perform(R"({"do":"commit"})"), 0);
+  EXPECT_THAT(ZELSim_lastError(), HasSubstr("without marked text"));
+  EXPECT_THAT(heard, ElementsAre("shown", "height 1008", "composition 0 2", "text ni 2 2",
+                                 "composition -1 -1", "text 你 1 1"));
+}
+
 TEST_F(CApi, EngineStringsThatAreNotUtf8OrNullStillArrive) {
   struct Case {
     const char* text;
