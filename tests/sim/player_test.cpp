@@ -217,6 +217,26 @@ TEST(Player, ComposeAndCommitRefuseWhatTheInputCannotDo) {
   EXPECT_THAT(p.trace, Not(HasSubstr("\"at\":1.000")));
 }
 
+TEST(Player, KeysOutsideTheInputMethodCommitTheCompositionFirst) {
+  const char* const lines[] = {R"({"do":"paste","text":"!"})", R"({"do":"return"})",
+                               R"({"do":"autofill","text":"!"})", R"({"do":"select","start":0})"};
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    Played p = playText(std::string(kShown) + R"({"at":1,"do":"compose","text":"ni"})" + "\n" +
+                        line + "\n");
+    ASSERT_EQ(p.status, 0) << p.err;
+    const std::vector<std::string> trace = afterOneSecond(p);
+    ASSERT_GE(trace.size(), 4u) << p.trace;
+    EXPECT_THAT(trace[2], HasSubstr("\"start\":-1,\"end\":-1"));
+    EXPECT_THAT(trace[3], HasSubstr("\"text\":\"abni\",\"selectionStart\":4"));
+  }
+  // A selection inside the marked text moves within it.
+  Played p = playText(std::string(kShown) + R"({"at":1,"do":"compose","text":"ni"})" + "\n" +
+                      R"({"do":"select","start":3})" + "\n" + R"({"do":"compose","text":"nih"})");
+  EXPECT_THAT(p.trace, Not(HasSubstr("\"start\":-1")));
+  EXPECT_THAT(p.trace, HasSubstr("\"text\":\"abnih\"")) << "the marked text replaced";
+}
+
 TEST(Player, TheCompositionCallbackCanBeLeftNull) {
   Played p = playText(R"(
 {"do":"initialize","nullCallbacks":["onCompositionChanged"]}
