@@ -116,6 +116,7 @@ constexpr DocumentKey kConfigurationKeys[] = {
     {"emojisAllowed", KeyKind::Boolean, "false", nullptr, nullptr},
     {"hasNext", KeyKind::Boolean, "false", nullptr, nullptr},
     {"characterLimit", KeyKind::Integer, "0", nullptr, nullptr},
+    {"smartPunctuation", KeyKind::Boolean, "none", nullptr, nullptr},
     {"characterValidatorJSON", KeyKind::JSONText, "none", nullptr, &kValidatorLevel},
 };
 constexpr DocumentLevel kConfigurationLevel{"configuration", kConfigurationKeys};

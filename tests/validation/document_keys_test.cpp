@@ -33,7 +33,8 @@ std::string fieldsOf(const ZELNativeKeyboardConfiguration& c) {
   out << c.keyboardType() << ' ' << c.characterValidation() << ' ' << c.lineType() << ' '
       << c.autocapitalizationType() << ' ' << c.autofillType() << ' ' << c.returnKeyType() << ' '
       << c.autocorrection() << c.secure() << c.richTextEditing() << c.emojisAllowed() << c.hasNext()
-      << ' ' << c.characterLimit() << ' ' << (c.characterValidator() != nullptr);
+      << ' ' << c.characterLimit() << ' ' << (c.characterValidator() != nullptr) << ' '
+      << (c.smartPunctuation() ? int(*c.smartPunctuation()) : -1);
   return out.str();
 }
 std::string fieldsOf(const ZELCharacterCondition& c) {
