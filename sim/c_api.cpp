@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/foundation/utf.h"
+#include "platform/security/shared_web_credentials.h"
 #include "sim/scenario.h"
 #include "sim/world.h"
 #include "sim/zelsim.h"
@@ -12,6 +14,7 @@
 namespace {
 
 thread_local std::string lastError;
+thread_local std::string lastAccount;
 
 zel::sim::World& world() { return zel::sim::World::shared(); }
 
@@ -60,6 +63,25 @@ int32_t ZELSim_runFor(double seconds) noexcept {
 }
 
 double ZELSim_now(void) noexcept { return world().seconds(); }
+
+int32_t ZELSim_storedCredential(const char* domain, const char** account,
+                                int32_t* passwordLength) noexcept {
+  if (domain == nullptr) return 0;
+  try {
+    const std::u16string wanted = zel::utf8ToUtf16Lossy(domain);
+    const auto stored = zel::CredentialStore::shared().credentials();
+    for (auto c = stored.rbegin(); c != stored.rend(); ++c) {
+      if (c->domain != wanted) continue;
+      lastAccount = zel::utf16ToUtf8Lossy(c->account);
+      if (account != nullptr) *account = lastAccount.c_str();
+      if (passwordLength != nullptr) *passwordLength = static_cast<int32_t>(c->password.size());
+      return 1;
+    }
+  } catch (const std::exception&) {
+    // Out of memory reads as nothing stored.
+  }
+  return 0;
+}
 
 const char* ZELSim_lastError(void) noexcept { return lastError.c_str(); }
 

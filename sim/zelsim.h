@@ -36,6 +36,13 @@ ZEL_API int32_t ZELSim_runFor(double seconds) ZEL_NOEXCEPT;
 /* Seconds since time 0 on the virtual clock. */
 ZEL_API double ZELSim_now(void) ZEL_NOEXCEPT;
 
+/* The newest account stored for the domain in the simulated credential store: returns 1 and
+ * sets *account (valid until the next ZELSim_ call on the same thread) and *passwordLength (in
+ * UTF-16 code units), or returns 0 when none is stored. The password itself is never given out.
+ * Either pointer may be null. */
+ZEL_API int32_t ZELSim_storedCredential(const char* domain, const char** account,
+                                        int32_t* passwordLength) ZEL_NOEXCEPT;
+
 /* The reason of the calling thread's last failed call, "" when none failed yet. The text stays
  * valid until the next ZELSim_ call on the same thread. */
 ZEL_API const char* ZELSim_lastError(void) ZEL_NOEXCEPT;

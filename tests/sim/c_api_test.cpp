@@ -190,6 +190,30 @@ TEST_F(CApi, SimDeviceLinesReachTheBridge) {
   EXPECT_THAT(heard, ElementsAre("hardware on", "hardware off"));
 }
 
+TEST_F(CApi, SimShowsTheStoredCredentialButNeverItsPassword) {
+  initialize();
+  ZELNativeKeyboard_enableUpdates();
+  ZELNativeKeyboard_showKeyboard("", 0, 0, R"({"autofillType":1})");
+  ZELSim_runFor(1);
+  perform(R"({"do":"type","text":"adé"})");
+  ZELNativeKeyboard_showKeyboard("", 0, 0, R"({"autofillType":2,"secure":true})");
+  ZELSim_runFor(1);
+  perform(R"({"do":"type","text":"s3cret"})");
+  const char* account = nullptr;
+  int32_t length = -1;
+  EXPECT_EQ(ZELSim_storedCredential("example.com", &account, &length), 0);
+  ZELNativeKeyboard_saveCredentials("example.com");
+  ZELSim_runFor(1);
+  ASSERT_EQ(ZELSim_storedCredential("example.com", &account, &length), 1);
+  EXPECT_STREQ(account, "adé");
+  EXPECT_EQ(length, 6);
+  EXPECT_EQ(ZELSim_storedCredential("example.com", nullptr, nullptr), 1);
+  EXPECT_EQ(ZELSim_storedCredential("other.example", &account, &length), 0);
+  EXPECT_EQ(ZELSim_storedCredential(nullptr, &account, &length), 0);
+  ZELSim_reset();
+  EXPECT_EQ(ZELSim_storedCredential("example.com", &account, &length), 0);
+}
+
 TEST(CApiUtil, PixelAndPointConversionsNeedNoInitialisation) {
   ZELSim_reset();
   EXPECT_DOUBLE_EQ(ZELUtil_pointsToPixels(72), 163);
