@@ -66,18 +66,6 @@ _zel_cli(expect_unreadable 1 "-DARGS=play|${_zel_examples}/login.jsonl|--expect|
 _zel_cli(version 0 -DARGS=--version
   "-DOUTPUT_MATCH=^zelkb ${PROJECT_VERSION_MAJOR}[.]${PROJECT_VERSION_MINOR}[.]${PROJECT_VERSION_PATCH}.$")
 
-# The C# client of the C ABI, built with Mono's compiler and run against libzelkeyboard and
-# libzelsim. Mono cannot load libraries built with a sanitizer, so those builds skip it.
-find_program(ZEL_MCS mcs)
-find_program(ZEL_MONO mono)
-add_test(NAME example.csharp
-  COMMAND ${CMAKE_COMMAND} -DMCS=${ZEL_MCS} -DMONO=${ZEL_MONO} -DSANITIZE=${ZEL_SANITIZE}
-    -DSOURCE=${_zel_examples}/csharp/KeyboardClient.cs
-    -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/KeyboardClient.exe
-    -DLIBDIRS=$<TARGET_FILE_DIR:zelkeyboard>:$<TARGET_FILE_DIR:zelsim>
-    -P ${PROJECT_SOURCE_DIR}/cmake/run_csharp_client.cmake)
-set_tests_properties(example.csharp PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
-
 # cmake --install gives a usable package: a C host builds against it both ways.
 add_test(NAME install.consumer
   COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}

@@ -1,0 +1,50 @@
+// Plays a player at the chat box through the simulated world, as a game's test would, and
+// prints what the game sees. Exits 0 when the chat went as expected.
+
+using System;
+using System.Collections.Generic;
+using Zel.Keyboard.Testing;
+
+public static class PlayChatBox
+{
+    static void Player(string line)
+    {
+        Simulator.Perform(line);
+        Simulator.RunFor(0.2);
+    }
+
+    public static int Main()
+    {
+        Simulator.Reset();
+        Game.Start();
+        var chat = new ChatBox();
+        var sent = new List<string>();
+        chat.Sent += line =>
+        {
+            sent.Add(line);
+            Console.WriteLine("sent: " + line);
+        };
+
+        chat.Tap();
+        Simulator.RunFor(1);
+        Console.WriteLine("keyboard up: the box moves to " + chat.BottomInPixels + " pixels");
+        Player("{\"do\":\"type\",\"text\":\"gg wp \ud83c\udf89\"}");
+        Player("{\"do\":\"return\"}");
+        Player("{\"do\":\"type\",\"text\":\"rematch\"}");
+        Player("{\"do\":\"dismissKeyboard\"}");
+        Simulator.RunFor(1);
+        Console.WriteLine("keyboard dismissed: the box is back at " + chat.BottomInPixels +
+                          " pixels, the draft \"" + chat.Text + "\" kept");
+        chat.Tap();
+        Simulator.RunFor(1);
+        Player("{\"do\":\"type\",\"text\":\"?\"}");
+        Player("{\"do\":\"return\"}");
+        chat.Close();
+        Simulator.RunFor(1);
+
+        bool ok = string.Join("|", sent.ToArray()) == "gg wp \ud83c\udf89|rematch?" &&
+                  chat.Text == "" && chat.BottomInPixels == 0;
+        Console.WriteLine(ok ? "the chat went as expected" : "the chat went wrong");
+        return ok ? 0 : 1;
+    }
+}
