@@ -100,6 +100,9 @@ namespace Zel.Keyboard
         public bool? HasNext { get; set; }
         // The most UTF-16 code units the text may hold; 0 means no limit.
         public int? CharacterLimit { get; set; }
+        // Smart quotes and dashes while typing; unset, the bridge turns them off where a
+        // validation is in force or the input is secure.
+        public bool? SmartPunctuation { get; set; }
         // Used when CharacterValidation is CustomValidator; sent as "characterValidatorJSON".
         public CharacterValidator CharacterValidator { get; set; }
 
@@ -119,6 +122,7 @@ namespace Zel.Keyboard
             json.Boolean("emojisAllowed", EmojisAllowed);
             json.Boolean("hasNext", HasNext);
             json.Number("characterLimit", CharacterLimit);
+            json.Boolean("smartPunctuation", SmartPunctuation);
             if (CharacterValidator != null)
                 json.String("characterValidatorJSON", CharacterValidator.ToJson());
             return json.Close();

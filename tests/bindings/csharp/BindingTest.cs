@@ -151,6 +151,24 @@ public static class BindingTest
         Simulator.RunFor(1);
         Expect("hidden", "shown", "height 1008", "hidden", "height 0");
 
+        // Smart quotes by default, off at the configuration's word, and on at its word even
+        // where a validation would turn them off.
+        var smart = new[]
+        {
+            new { Configuration = new KeyboardConfiguration(), Typed = "\u201c" },
+            new { Configuration = new KeyboardConfiguration { SmartPunctuation = false },
+                  Typed = "\"" },
+            new { Configuration = new KeyboardConfiguration
+                      { CharacterValidation = CharacterValidation.Sentence, SmartPunctuation = true },
+                  Typed = "\u201c" },
+        };
+        foreach (var c in smart)
+        {
+            ShowEmpty(c.Configuration);
+            Type("\\\"");
+            Expect("smart punctuation " + c.Configuration.ToJson(), "text " + c.Typed + " 1 1");
+        }
+
         ShowEmpty(new KeyboardConfiguration { CharacterLimit = 3 });
         Type("abcde");
         Expect("character limit", "text a 1 1", "text ab 2 2", "text abc 3 3");
