@@ -30,8 +30,9 @@ namespace Zel.Keyboard
         // The keyboard's height in pixels; 0 once it has gone.
         public static event Action<long> HeightChanged;
         public static event Action<bool> HardwareKeyboardChanged;
-        // The range of text still being composed by an input method, in UTF-16 code units; raised
-        // only by a library that reports composition.
+        // The range [start, end) of the reported text that an input method is still composing
+        // (its marked text), in UTF-16 code units; -1, -1 once the composition ends. Raised before
+        // the TextEditUpdated of the same change, and only when the range changes.
         public static event Action<int, int> CompositionChanged;
         // An exception thrown by a handler of one of the events above.
         public static event Action<Exception> UnhandledException;
@@ -43,14 +44,8 @@ namespace Zel.Keyboard
             Native.ZELNativeKeyboard_initialize(
                 textEditUpdate, keyboardShow, keyboardHide, keyboardDone, keyboardNext,
                 keyboardCancel, specialKeyPressed, keyboardHeightChanged, hardwareKeyboardChanged);
-            try
-            {
-                Native.ZELNativeKeyboard_setCompositionCallback(compositionChanged);
-            }
-            catch (EntryPointNotFoundException)
-            {
-                // A library without composition reports: CompositionChanged is never raised.
-            }
+            // The composition callback belongs to the controller just made.
+            Native.ZELNativeKeyboard_setCompositionCallback(compositionChanged);
         }
 
         public static void EnableUpdates() { Native.ZELNativeKeyboard_enableUpdates(); }

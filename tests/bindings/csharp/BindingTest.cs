@@ -137,6 +137,11 @@ public static class BindingTest
         Simulator.Perform("{\"do\":\"delete\"}");
         Expect("delete", "text  0 0", "delete");
 
+        Simulator.Perform("{\"do\":\"compose\",\"text\":\"ni\"}");
+        Simulator.Perform("{\"do\":\"commit\",\"text\":\"\u4f60\"}");
+        Expect("composition", "composition 0 2", "text ni 2 2", "composition -1 -1",
+               "text \u4f60 1 1");
+
         ShowEmpty(new KeyboardConfiguration { HasNext = true });
         Simulator.Perform("{\"do\":\"return\"}");
         Expect("return is done, never next", "done");
