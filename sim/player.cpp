@@ -1,6 +1,7 @@
 #include "sim/player.h"
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "platform/foundation/utf.h"
 #include "sim/recording_engine.h"
 #include "sim/scenario.h"
+#include "sim/timeline_recording.h"
 #include "sim/world.h"
 
 namespace zel::sim {
@@ -102,6 +104,8 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
   World& world = World::shared();
   world.reset();
   RecordingEngine recorder(trace, options.traceState);
+  std::optional<TimelineRecording> timeline;
+  if (options.timeline != nullptr) timeline.emplace(*options.timeline, recorder);
   auto afterTask = [&recorder] { recorder.noteState(); };
 
   int64_t time = 0;
@@ -120,6 +124,7 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
         std::function<void()> call = engineCall(line, action.name);
         world.runUntil(time, afterTask);
         if (options.performing) options.performing(number);
+        if (timeline) timeline->scenarioLine(text, line, action.name);
         if (threaded) {
           std::thread(call).join();
         } else {
@@ -131,6 +136,7 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
         std::function<void()> perform = worldAction(line);
         world.runUntil(time, afterTask);
         if (options.performing) options.performing(number);
+        if (timeline) timeline->scenarioLine(text, line, action.name);
         perform();
       }
       recorder.noteState();

@@ -11,12 +11,15 @@
 
 namespace zel::sim {
 
+class Timeline;
+
 struct PlayOptions {
   double tailSeconds = 5;  // run after the last line
   bool traceState = false;
   // Called with a line's number once the clock has reached its time, just before it is
   // performed: trace lines written from then on follow from that line.
   std::function<void(int line)> performing = {};
+  Timeline* timeline = nullptr;  // records the session when set; the trace stays the same
 };
 
 // Returns 0, or 2 after writing "line N: message" to err for a malformed line (the trace so

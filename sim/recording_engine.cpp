@@ -28,8 +28,8 @@ void callback(const char* name, const std::string& fields = {}) {
   active->write("\"callback\":\"" + std::string(name) + "\"" + fields);
 }
 
-// Whether the text being reported comes from secure (password) entry, or from a password input
-// whose configuration forgot to ask for secure entry.
+}  // namespace
+
 bool secureEntry() {
   if (auto controller = ZELNativeKeyboard::getInstance()) {
     if (auto view = controller->currentView(); view && view->textInput().isSecureTextEntry()) {
@@ -47,15 +47,21 @@ bool secureEntry() {
   return focused != nullptr && focused->isSecureTextEntry();
 }
 
+std::string masked(const std::string& text) {
+  const size_t units = utf8ToUtf16Lossy(text).size();
+  std::string out;
+  out.reserve(units * 3);
+  for (size_t i = 0; i < units; ++i) out += "\u2022";
+  return out;
+}
+
+namespace {
+
 void onTextEditUpdate(const char* text, int32_t start, int32_t end) {
   std::string copy = text != nullptr ? text : "";
   ZELNativeKeyboard_freeString(const_cast<char*>(text));
   // A password is never printed: one bullet per UTF-16 unit keeps the selection readable.
-  if (secureEntry()) {
-    const size_t units = utf8ToUtf16Lossy(copy).size();
-    copy.clear();
-    for (size_t i = 0; i < units; ++i) copy += "\u2022";
-  }
+  if (secureEntry()) copy = masked(copy);
   callback("onTextEditUpdate", ",\"text\":" + quote(copy) +
                                    ",\"selectionStart\":" + std::to_string(start) +
                                    ",\"selectionEnd\":" + std::to_string(end));
@@ -161,21 +167,30 @@ EngineCallbacks RecordingEngine::callbacks(const std::set<std::string>& nulls) {
   return c;
 }
 
+void RecordingEngine::setObserver(std::function<void(const std::string&)> observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
 void RecordingEngine::noteState() {
-  if (!traceState_) return;
   auto controller = ZELNativeKeyboard::getInstance();
   if (!controller) return;
   std::lock_guard lock(mutex_);
+  if (!traceState_ && !observer_) return;
   const int32_t state = controller->state();
   if (lastState_ == state) return;
   lastState_ = state;
   const char* name = stateName(state);
-  write("\"state\":" + (name != nullptr ? quote(name) : std::to_string(state)));
+  emit("\"state\":" + (name != nullptr ? quote(name) : std::to_string(state)), traceState_);
 }
 
-void RecordingEngine::write(const std::string& body) {
+void RecordingEngine::write(const std::string& body) { emit(body, true); }
+
+void RecordingEngine::emit(const std::string& body, bool print) {
   std::lock_guard lock(mutex_);
-  out_ << "{\"at\":" << formatSeconds(World::shared().elapsed()) << ',' << body << "}\n";
+  const std::string line = "{\"at\":" + formatSeconds(World::shared().elapsed()) + ',' + body + '}';
+  if (print) out_ << line << '\n';
+  if (observer_) observer_(line);
 }
 
 }  // namespace zel::sim

@@ -9,6 +9,7 @@
 // exactly three decimals.
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -36,6 +37,13 @@ struct EngineCallbacks {
 // "at" as the trace prints it: nanoseconds rounded to milliseconds, three decimals.
 std::string formatSeconds(int64_t nanoseconds);
 
+// Whether text reported now comes from secure (password) entry, or from a password input whose
+// configuration forgot to ask for secure entry: such text is never shown.
+bool secureEntry();
+
+// Secure text as the trace shows it: one bullet (U+2022) per UTF-16 unit of the UTF-8 text.
+std::string masked(const std::string& text);
+
 // Writes the trace while it lives; one at a time per process.
 class RecordingEngine {
  public:
@@ -52,12 +60,19 @@ class RecordingEngine {
   // Writes a state line when the controller's state differs from the last one written.
   void noteState();
 
+  // Hears every trace line as written (without its line end), and also, without traceState,
+  // the state lines that traceState would write. Called under the writer's lock.
+  void setObserver(std::function<void(const std::string& line)> observer);
+
   // One trace line: {"at":…,<body>}; body is the rest of the object, already JSON.
   void write(const std::string& body);
 
  private:
+  void emit(const std::string& body, bool print);
+
   std::ostream& out_;
   bool traceState_;
+  std::function<void(const std::string&)> observer_;
   std::optional<int32_t> lastState_;
   std::recursive_mutex mutex_;
 };

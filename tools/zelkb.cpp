@@ -14,6 +14,8 @@
 
 #include "bridge/zelkeyboard.h"
 #include "sim/player.h"
+#include "sim/timeline.h"
+#include "sim/timeline_html.h"
 #include "sim/write_back.h"
 #include "tools/expect.h"
 #include "tools/lint.h"
@@ -35,6 +37,7 @@ const char* const kMainHelp =
 
 const char* const kPlayHelp =
     "usage: zelkb play [FILE|-] [--expect GOLDEN] [--tail S] [--trace-state] [--strict]\n"
+    "                  [--timeline OUT.html]\n"
     "\n"
     "Plays the scenario FILE (JSON Lines; standard input when FILE is '-' or absent) on a\n"
     "virtual clock and prints the engine's trace as JSON Lines on standard output.\n"
@@ -48,11 +51,14 @@ const char* const kPlayHelp =
     "  --trace-state   also print the controller's state at every change\n"
     "  --strict        refuse to play when a configuration has a problem that 'zelkb lint'\n"
     "                  reports (they are warnings on standard error otherwise)\n"
+    "  --timeline OUT.html\n"
+    "                  also write the session as a timeline: one self-contained page to open\n"
+    "                  in a browser (the trace on standard output stays the same)\n"
     "  -h, --help      show this help\n"
     "\n"
-    "Exit status: 0 played (and matched GOLDEN); 1 unreadable file or a trace that differs\n"
-    "from GOLDEN; 2 bad usage, a malformed line (the message names the line, after the\n"
-    "trace so far) or, with --strict, a configuration problem.\n";
+    "Exit status: 0 played (and matched GOLDEN); 1 unreadable file, a trace that differs\n"
+    "from GOLDEN or an unwritable timeline; 2 bad usage, a malformed line (the message names\n"
+    "the line, after the trace so far) or, with --strict, a configuration problem.\n";
 
 const char* const kValidateHelp =
     "usage: zelkb validate [FILE|-] [--config CONFIG] [--strict]\n"
@@ -135,7 +141,7 @@ int playTo(std::istringstream& scenario, std::ostream& trace, const zel::sim::Pl
 
 int play(const std::vector<std::string>& args) {
   zel::sim::PlayOptions options;
-  std::string path, goldenPath;
+  std::string path, goldenPath, timelinePath;
   bool havePath = false, strict = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -149,6 +155,9 @@ int play(const std::vector<std::string>& args) {
     } else if (arg == "--expect") {
       if (i + 1 >= args.size()) return usageError("--expect needs a golden file", "play");
       goldenPath = args[++i];
+    } else if (arg == "--timeline") {
+      if (i + 1 >= args.size()) return usageError("--timeline needs a file to write", "play");
+      timelinePath = args[++i];
     } else if (arg == "--tail") {
       if (i + 1 >= args.size()) return usageError("--tail needs a number of seconds", "play");
       const std::string& value = args[++i];
@@ -176,20 +185,49 @@ int play(const std::vector<std::string>& args) {
       strict) {
     return kUsage;
   }
-  if (goldenPath.empty()) return playTo(scenario, std::cout, options, path);
   std::ifstream goldenFile;
-  if (goldenPath == "-" || openInput(goldenPath, goldenFile) == nullptr) {
+  if (!goldenPath.empty() && (goldenPath == "-" || openInput(goldenPath, goldenFile) == nullptr)) {
     if (goldenPath == "-") return usageError("--expect needs a file, not standard input", "play");
     return kUnreadable;
   }
-  zel::tools::TraceExpectation expectation(readAll(goldenFile));
-  int scenarioLine = 0;
-  options.performing = [&scenarioLine](int line) { scenarioLine = line; };
-  zel::tools::ExpectingBuffer buffer(std::cout.rdbuf(), expectation, &scenarioLine);
-  std::ostream trace(&buffer);
-  const int status = playTo(scenario, trace, options, path);
-  if (status != 0) return status;
-  return expectation.finish(goldenPath, displayName(path), scenario.str(), std::cerr) ? 0 : 1;
+  // Opened before playing, so that a timeline that cannot be written costs no session.
+  std::ofstream timelineFile;
+  zel::sim::Timeline timeline;
+  if (!timelinePath.empty()) {
+    timelineFile.open(timelinePath, std::ios::binary | std::ios::trunc);
+    if (!timelineFile) {
+      std::cerr << "zelkb: cannot write " << timelinePath << ": " << std::strerror(errno) << '\n';
+      return kUnreadable;
+    }
+    options.timeline = &timeline;
+  }
+  int status = 0;
+  if (goldenPath.empty()) {
+    status = playTo(scenario, std::cout, options, path);
+  } else {
+    zel::tools::TraceExpectation expectation(readAll(goldenFile));
+    int scenarioLine = 0;
+    options.performing = [&scenarioLine](int line) { scenarioLine = line; };
+    zel::tools::ExpectingBuffer buffer(std::cout.rdbuf(), expectation, &scenarioLine);
+    std::ostream trace(&buffer);
+    status = playTo(scenario, trace, options, path);
+    if (status == 0) {
+      status = expectation.finish(goldenPath, displayName(path), scenario.str(), std::cerr) ? 0 : 1;
+    }
+  }
+  if (options.timeline != nullptr) {
+    // A malformed line or a differing trace still leaves the timeline of what was played.
+    const std::string title = havePath && path != "-"
+                                  ? std::filesystem::path(path).filename().string()
+                                  : std::string("standard input");
+    zel::sim::writeTimelineHTML(timeline.layout(), title, timelineFile);
+    timelineFile.close();
+    if (!timelineFile) {
+      std::cerr << "zelkb: cannot write " << timelinePath << '\n';
+      return status != 0 ? status : kUnreadable;
+    }
+  }
+  return status;
 }
 
 int validate(const std::vector<std::string>& args) {

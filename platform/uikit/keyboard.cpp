@@ -142,13 +142,23 @@ void SystemKeyboard::reset() {
   owner_ = nullptr;
 }
 
+void SystemKeyboard::setAnimationObserver(std::function<void(Animation)> observer) {
+  observer_ = std::move(observer);
+}
+
+void SystemKeyboard::notify(Animation animation) const {
+  if (observer_) observer_(animation);
+}
+
 void SystemKeyboard::beginShow() {
   const DeviceSettings& s = HeadlessDevice::shared().settings();
   const uint64_t animation = ++animation_;
   const CGRect frame = shownFrame(s);
   up_ = true;
+  notify(Animation::ShowBegan);
   dispatch_after(animationEnd(s), [this, animation, frame] {
     if (animation != animation_) return;
+    notify(Animation::Ended);
     post(UIKeyboardDidChangeFrameNotification, frame);
     if (animation != animation_) return;  // an observer began another animation
     visible_ = true;
@@ -162,10 +172,12 @@ void SystemKeyboard::beginHide() {
   const CGRect frame = hiddenFrame(s);
   up_ = false;
   visible_ = false;
+  notify(Animation::HideBegan);
   // Scheduled before will-hide is posted, so that an observer starting a new animation from
   // inside will-hide supersedes this one.
   dispatch_after(animationEnd(s), [this, animation, frame] {
     if (animation != animation_) return;
+    notify(Animation::Ended);
     post(UIKeyboardDidHideNotification, frame);
     if (animation != animation_) return;
     post(UIKeyboardDidChangeFrameNotification, frame);

@@ -20,6 +20,7 @@
 // edit, as on a device. Paste, autofill and programmatic text are never converted.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/foundation/notification_center.h"
@@ -53,15 +54,23 @@ class SystemKeyboard {
   // converted as above, through the input's typed-edit path.
   void typeKey(UITextInputView& input, const std::u16string& key);
 
+  // For a watcher outside the app (the scenario player's timeline), not the app: told on the
+  // main thread when a show or hide animation begins and when one runs to its end. One that a
+  // newer animation or reset() cuts short never ends. Empty for none.
+  enum class Animation { ShowBegan, HideBegan, Ended };
+  void setAnimationObserver(std::function<void(Animation)> observer);
+
  private:
   SystemKeyboard() = default;
   void beginShow();
   void beginHide();
+  void notify(Animation animation) const;
 
   bool up_ = false;                         // on screen or on its way up
   bool visible_ = false;                    // did-show posted, no hide begun since
   uint64_t animation_ = 0;                  // the newest animation; older ones post nothing more
   const UITextInputView* owner_ = nullptr;  // the input the keyboard serves; compared only
+  std::function<void(Animation)> observer_;
 };
 
 }  // namespace zel
