@@ -8,8 +8,9 @@ namespace zel::sim {
 
 namespace {
 
-// Text and attribute values alike: the trace carries whatever the user typed.
-std::string escape(const std::string& s) {
+// The trace carries whatever the user typed. Quotes matter only in attribute values; text
+// (the titles, which hold most of the page) keeps its JSON quotes as they are.
+std::string escape(const std::string& s, bool attribute = false) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
@@ -24,10 +25,10 @@ std::string escape(const std::string& s) {
         out += "&gt;";
         break;
       case '"':
-        out += "&quot;";
+        out += attribute ? "&quot;" : "\"";
         break;
       case '\'':
-        out += "&#39;";
+        out += attribute ? "&#39;" : "'";
         break;
       default:
         out += c;
@@ -35,6 +36,8 @@ std::string escape(const std::string& s) {
   }
   return out;
 }
+
+std::string attribute(const std::string& s) { return escape(s, true); }
 
 std::string seconds(int64_t ms) { return formatSeconds(ms * 1'000'000); }
 
@@ -217,8 +220,11 @@ const char* const kScript = R"js(
         parts[0].setAttribute('x', mx - 1.5);
         var p = parts[1];
         if (!p) return;
-        // A label takes the first row where it overlaps no other; with none free it hides.
-        var row = rows[0] <= mx ? 0 : rows[1] <= mx && p.classList.contains('label') ? 1 : -1;
+        // A label takes the first row where it overlaps no other and fits before the right
+        // edge; with none free it hides.
+        var room = mx + 4 + p.textContent.length * 6.5 <= width;
+        var row = !room ? -1 : rows[0] <= mx ? 0
+                : rows[1] <= mx && p.classList.contains('label') ? 1 : -1;
         p.style.display = row < 0 ? 'none' : '';
         if (row < 0) return;
         p.setAttribute('x', mx + 4);
@@ -331,7 +337,7 @@ void writeSpans(std::ostream& out, const std::vector<TimelineSpan>& spans, bool 
   for (const TimelineSpan& s : spans) {
     out << "<g class=\"span\" data-t=\"" << s.begin << "\" data-e=\"" << s.end << '"';
     if (states) {
-      out << " data-state=\"" << escape(s.name) << "\"><title>" << escape(s.line) << '\n'
+      out << " data-state=\"" << attribute(s.name) << "\"><title>" << escape(s.line) << '\n'
           << escape(spanTitle(s.name, s));
     } else {
       out << " data-kind=\"" << s.name << '"' << (s.finished ? "" : " data-cut=\"1\"") << "><title>"
@@ -381,11 +387,11 @@ void writeTimelineHTML(const TimelineLayout& layout, const std::string& title, s
   for (const TimelineHeightStep& h : layout.heights) out << ' ' << h.at << ':' << h.pixels;
   out << "\"><title>the keyboard height reported to the engine, in pixels</title></path></g>\n";
   for (const TimelineLane& lane : layout.lanes) {
-    out << "<g class=\"lane\" data-lane=\"" << escape(lane.name) << "\">\n";
+    out << "<g class=\"lane\" data-lane=\"" << attribute(lane.name) << "\">\n";
     for (const TimelineMark& m : lane.marks) {
       out << "<g class=\"mark\" data-t=\"" << m.at << '"';
       if (m.lines.size() > 1) out << " data-count=\"" << m.lines.size() << '"';
-      if (lane.name == "scenario") out << " data-label=\"" << escape(m.label) << '"';
+      if (lane.name == "scenario") out << " data-label=\"" << attribute(m.label) << '"';
       out << "><title>";
       for (size_t i = 0; i < m.lines.size(); ++i) out << (i ? "\n" : "") << escape(m.lines[i]);
       out << "</title></g>\n";

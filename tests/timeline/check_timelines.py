@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Opens the timelines of example scenarios in headless Chromium and checks what a user would see.
+
+For each scenario: `zelkb play --timeline` must print the same trace as a plain play; the page,
+loaded from file, must run without an uncaught exception or a failed load, fetch nothing, hold one
+state span per state line of `--trace-state` and one mark per callback burst of the trace, and its
+1600 x 900 screenshot must not be blank (at least 1 % of the pixels drawn, at least three
+colours). Screenshots and DOM dumps are left in the work folder.
+
+Exits 0 with a line starting "SKIPPED:" when no Chromium is installed.
+"""
+
+import argparse
+import collections
+import concurrent.futures
+import html.parser
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+BROWSER_FLAGS = [
+    "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--window-size=1600,900", "--enable-logging=stderr", "--v=0",
+]
+
+
+class Page(html.parser.HTMLParser):
+    """Counts the timeline's spans and marks per lane and collects the page's problem report."""
+
+    def __init__(self):
+        super().__init__()
+        self.spans = collections.Counter()
+        self.marks = collections.Counter()
+        self.fetches = []
+        self.problems = ""
+        self._lanes = []  # the lane of each open <g>, or None
+        self._in_problems = False
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        for key in ("src", "href"):
+            if key in a:
+                self.fetches.append(f"<{tag} {key}={a[key]}>")
+        if tag == "g":
+            classes = (a.get("class") or "").split()
+            lane = a.get("data-lane") if "lane" in classes else None
+            self._lanes.append(lane)
+            current = next((l for l in reversed(self._lanes) if l), None)
+            if "span" in classes:
+                self.spans[current] += 1
+            if "mark" in classes:
+                self.marks[current] += 1
+        if a.get("id") == "problems":
+            self._in_problems = True
+
+    def handle_endtag(self, tag):
+        if tag == "g" and self._lanes:
+            self._lanes.pop()
+        if tag == "div":
+            self._in_problems = False
+
+    def handle_data(self, data):
+        if self._in_problems:
+            self.problems += data
+
+
+def read_png(path):
+    """Width, height and the rows of RGB(A) pixels of an 8-bit, non-interlaced PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path} is not a PNG")
+    pos, idat = 8, []
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat.append(body)
+    if depth != 8 or interlace != 0 or colour not in (2, 6):
+        raise ValueError(f"{path}: unexpected PNG format (depth {depth}, colour type {colour})")
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(idat))
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind = raw[start]
+        line = bytearray(raw[start + 1:start + 1 + stride])
+        if kind == 1:
+            for i in range(bpp, stride):
+                line[i] = (line[i] + line[i - bpp]) & 255
+        elif kind == 2:
+            line = bytearray((a + b) & 255 for a, b in zip(line, prev))
+        elif kind == 3:
+            for i in range(stride):
+                left = line[i - bpp] if i >= bpp else 0
+                line[i] = (line[i] + (left + prev[i]) // 2) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                c = prev[i - bpp] if i >= bpp else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, bpp, rows
+
+
+def picture_problems(path):
+    width, height, bpp, rows = read_png(path)
+    problems = []
+    if (width, height) != (1600, 900):
+        problems.append(f"screenshot is {width} x {height}, not 1600 x 900")
+    colours = collections.Counter()
+    for row in rows:
+        colours.update(row[i:i + 3] for i in range(0, len(row), bpp))
+    background, count = colours.most_common(1)[0]
+    drawn = width * height - count
+    if drawn < width * height / 100:
+        problems.append(f"screenshot nearly blank: {drawn} of {width * height} pixels drawn")
+    if len(colours) < 3:
+        problems.append(f"screenshot has only {len(colours)} colours")
+    return problems
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, text=True, timeout=60, **kwargs)
+
+
+def expected_counts(trace_with_state):
+    """State lines, and callback bursts (one per callback name and instant) per callback."""
+    states, bursts = 0, collections.defaultdict(set)
+    for line in trace_with_state.splitlines():
+        j = json.loads(line)
+        if "state" in j:
+            states += 1
+        elif "callback" in j:
+            bursts[j["callback"]].add(j["at"])
+    return states, {name: len(instants) for name, instants in bursts.items()}
+
+
+def check(zelkb, chromium, scenario, work):
+    name = os.path.splitext(os.path.basename(scenario))[0]
+    page, picture = os.path.join(work, name + ".html"), os.path.join(work, name + ".png")
+    problems = []
+
+    plain = run([zelkb, "play", scenario])
+    drawn = run([zelkb, "play", scenario, "--timeline", page])
+    traced = run([zelkb, "play", scenario, "--trace-state"])
+    for result in (plain, drawn, traced):
+        if result.returncode != 0:
+            return [f"{' '.join(result.args)} exited with {result.returncode}: {result.stderr}"]
+    if drawn.stdout != plain.stdout:
+        problems.append("--timeline changed the trace on standard output")
+    states, callbacks = expected_counts(traced.stdout)
+
+    with tempfile.TemporaryDirectory(prefix="zel-chromium-") as profile:
+        flags = BROWSER_FLAGS + [f"--user-data-dir={profile}", f"--screenshot={picture}",
+                                 "--dump-dom"]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")  # Chromium refuses root without it
+        if os.path.exists(picture):
+            os.remove(picture)
+        browser = run([chromium] + flags + ["file://" + os.path.abspath(page)])
+    with open(os.path.join(work, name + ".dom.html"), "w", encoding="utf-8") as f:
+        f.write(browser.stdout)
+    if browser.returncode != 0 or not os.path.exists(picture):
+        return problems + [f"chromium exited with {browser.returncode}: {browser.stderr[-2000:]}"]
+    # Chromium logs every console message, uncaught exceptions and failed loads among them.
+    problems += [f"console: {m}" for m in re.findall(r":CONSOLE[^\]]*\] (.*)", browser.stderr)]
+
+    dom = Page()
+    dom.feed(browser.stdout)
+    if dom.problems.strip():
+        problems.append(f"the page reported: {dom.problems.strip()}")
+    problems += [f"the page fetches {f}" for f in dom.fetches]
+    if dom.spans["state"] != states:
+        problems.append(f"{dom.spans['state']} state spans in the DOM, {states} state lines")
+    for callback, count in callbacks.items():
+        if dom.marks[callback] != count:
+            problems.append(f"{dom.marks[callback]} {callback} marks in the DOM, {count} expected")
+    extra = {l for l in dom.marks if l and l.startswith("on")} - set(callbacks)
+    problems += [f"unexpected callback lane {l}" for l in sorted(extra)]
+    if not callbacks:
+        problems.append("the trace has no callbacks to look for")
+    problems += picture_problems(picture)
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--zelkb", required=True)
+    parser.add_argument("--chromium", default="", help="the browser; searched on PATH if empty")
+    parser.add_argument("--work", required=True, help="folder for pages, screenshots, DOM dumps")
+    parser.add_argument("scenarios", nargs="+")
+    args = parser.parse_args()
+
+    chromium = args.chromium or shutil.which("chromium") or shutil.which("chromium-browser")
+    if not chromium or not os.path.exists(chromium):
+        print("SKIPPED: no Chromium installed (scripts/setup installs Debian's chromium; "
+              "-DZEL_CHROMIUM=PATH names another)")
+        return 0
+    os.makedirs(args.work, exist_ok=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        results = pool.map(lambda s: (s, check(args.zelkb, chromium, s, args.work)),
+                           args.scenarios)
+        failed = False
+        for scenario, problems in results:
+            print(f"{'FAIL' if problems else 'ok  '} {os.path.basename(scenario)}")
+            for p in problems:
+                print(f"     {p}")
+            failed = failed or bool(problems)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
