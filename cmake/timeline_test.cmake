@@ -19,3 +19,13 @@ add_test(NAME timeline.browser
     --zelkb $<TARGET_FILE:zelkb> "--chromium=${_zel_chromium}"
     --work ${CMAKE_CURRENT_BINARY_DIR}/timeline ${_zel_timeline_examples})
 set_tests_properties(timeline.browser PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 120)
+
+# The option's own errors: no file named, and a file that cannot be written (before playing).
+set(_zel_compare ${PROJECT_SOURCE_DIR}/cmake/compare_output.cmake)
+add_test(NAME zelkb.timeline_missing_file
+  COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb> -DEXPECT_RC=2 "-DARGS=play|--timeline"
+    "-DERROR_MATCH=--timeline needs a file" -P ${_zel_compare})
+add_test(NAME zelkb.timeline_unwritable
+  COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb> -DEXPECT_RC=1
+    "-DARGS=play|${PROJECT_SOURCE_DIR}/examples/login.jsonl|--timeline|${PROJECT_SOURCE_DIR}/examples/absent/t.html"
+    "-DOUTPUT_MATCH=^$" "-DERROR_MATCH=cannot write .*absent/t.html: No such file" -P ${_zel_compare})

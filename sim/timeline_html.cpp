@@ -302,6 +302,16 @@ const char* const kScript = R"js(
     parent.appendChild(e);
     return e;
   }
+  // The text last reported to the engine at or before t, or null.
+  function textAt(t) {
+    var latest = null;
+    svg.querySelectorAll('[data-lane="onTextEditUpdate"] .mark').forEach(function (m) {
+      if (+m.dataset.t <= t) latest = m;
+    });
+    if (!latest) return null;
+    var lines = latest.querySelector('title').textContent.split('\n');
+    try { return JSON.parse(lines[lines.length - 1]).text; } catch (err) { return null; }
+  }
   function show(target) {
     var title = target.querySelector('title');
     if (!title) return;
@@ -320,7 +330,15 @@ const char* const kScript = R"js(
         add(box, 'span', '', j.text.slice(b));
         add(s, 'span', '', ' selection ' + j.selectionStart + '\u2013' + j.selectionEnd);
       } else if (j && j.callback === 'onCompositionChanged') {
-        add(pre, 'div', 'marked', 'marked text ' + j.start + '\u2013' + j.end);
+        var c = add(pre, 'div');
+        add(c, 'span', '', 'marked text ' + j.start + '\u2013' + j.end + ' ');
+        var text = textAt(+target.dataset.t);
+        if (text !== null) {
+          var marked = add(c, 'span', 'text');
+          add(marked, 'span', '', text.slice(0, j.start));
+          add(marked, 'span', 'marked', text.slice(j.start, j.end));
+          add(marked, 'span', '', text.slice(j.end));
+        }
       }
     });
   }

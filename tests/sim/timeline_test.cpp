@@ -33,6 +33,22 @@ std::vector<std::string> laneNames(const TimelineLayout& layout) {
   return names;
 }
 
+struct SpanIs {
+  int64_t begin, end;
+  const char* name;
+  bool finished = true;
+};
+
+void expectSpans(const std::vector<TimelineSpan>& spans, const std::vector<SpanIs>& expected) {
+  ASSERT_EQ(spans.size(), expected.size());
+  for (size_t i = 0; i < spans.size(); ++i) {
+    EXPECT_EQ(spans[i].begin, expected[i].begin) << i;
+    EXPECT_EQ(spans[i].end, expected[i].end) << i;
+    EXPECT_EQ(spans[i].name, expected[i].name) << i;
+    EXPECT_EQ(spans[i].finished, expected[i].finished) << i;
+  }
+}
+
 TEST(TimelineLayout, StateLinesBecomeNamedSpansThatMeetAndTheLastRunsToTheEnd) {
   Timeline t;
   t.traceLine(R"({"at":0.000,"state":"Hidden"})");
@@ -43,21 +59,11 @@ TEST(TimelineLayout, StateLinesBecomeNamedSpansThatMeetAndTheLastRunsToTheEnd) {
   t.traceLine(R"({"at":1.900,"state":"Hidden"})");
   t.sessionEnded(6900 * kMs);
   TimelineLayout l = t.layout();
-  ASSERT_EQ(l.states.size(), 5u);
-  struct Expected {
-    int64_t begin, end;
-    const char* name;
-  };
-  const Expected expected[] = {{0, 100, "Hidden"},
-                               {100, 400, "PendingShow"},
-                               {400, 1900, "Shown"},
-                               {1900, 1900, "PendingHide"},
-                               {1900, 6900, "Hidden"}};
-  for (size_t i = 0; i < l.states.size(); ++i) {
-    EXPECT_EQ(l.states[i].begin, expected[i].begin) << i;
-    EXPECT_EQ(l.states[i].end, expected[i].end) << i;
-    EXPECT_EQ(l.states[i].name, expected[i].name) << i;
-  }
+  expectSpans(l.states, {{0, 100, "Hidden"},
+                         {100, 400, "PendingShow"},
+                         {400, 1900, "Shown"},
+                         {1900, 1900, "PendingHide"},
+                         {1900, 6900, "Hidden"}});
   EXPECT_EQ(l.states[1].line, R"({"at":0.100,"state":"PendingShow"})");
   EXPECT_EQ(l.end, 6900);
 }
@@ -67,6 +73,7 @@ TEST(TimelineLayout, LinesAtOneInstantInOneLaneAreOneBurstAndLanesKeepTheirOrder
   t.scenarioLine(1000 * kMs, "type", R"({"at":1,"do":"type","text":"ab"})");
   t.traceLine(R"({"at":1.000,"callback":"onTextEditUpdate","text":"a"})");
   t.traceLine(R"({"at":1.000,"callback":"onSpecialKeyPressed","keyCode":1})");
+  t.traceLine(R"({"at":1.000,"callback":"onCompositionChanged","start":0,"end":2})");
   t.traceLine(R"({"at":1.000,"callback":"onTextEditUpdate","text":"ab"})");
   t.traceLine(R"({"at":1.001,"callback":"onTextEditUpdate","text":"abc"})");
   t.traceLine(R"({"at":2.000,"log":"Saved credentials successfully"})");
@@ -75,8 +82,8 @@ TEST(TimelineLayout, LinesAtOneInstantInOneLaneAreOneBurstAndLanesKeepTheirOrder
   t.traceLine(R"({"at":2.500,"callback":"onSomethingNew"})");
   TimelineLayout l = t.layout();
   EXPECT_THAT(laneNames(l),
-              ElementsAre("scenario", "onKeyboardShow", "onTextEditUpdate", "onSpecialKeyPressed",
-                          "onSomethingNew", "log", "credentials"));
+              ElementsAre("scenario", "onKeyboardShow", "onTextEditUpdate", "onCompositionChanged",
+                          "onSpecialKeyPressed", "onSomethingNew", "log", "credentials"));
   const TimelineLane* edits = lane(l, "onTextEditUpdate");
   ASSERT_NE(edits, nullptr);
   ASSERT_EQ(edits->marks.size(), 2u);
@@ -113,29 +120,17 @@ TEST(TimelineLayout, AnimationsEndOrAreCutShortByTheNextOrByTheEnd) {
   t.keyboardAnimation(1000 * kMs, Animation::HideBegan);
   t.keyboardAnimation(1100 * kMs, Animation::ShowBegan);  // the hide never finished
   t.keyboardAnimation(1350 * kMs, Animation::Ended);
-  t.keyboardAnimation(2000 * kMs, Animation::HideBegan);  // still going when the session ends
+  t.keyboardAnimation(2000 * kMs, Animation::HideBegan);
   t.keyboardAnimation(2100 * kMs, Animation::Ended);
-  t.keyboardAnimation(2100 * kMs, Animation::Ended);  // an end with nothing running is ignored
-  t.keyboardAnimation(3000 * kMs, Animation::ShowBegan);
+  t.keyboardAnimation(2100 * kMs, Animation::Ended);      // an end with nothing running is ignored
+  t.keyboardAnimation(3000 * kMs, Animation::ShowBegan);  // still going when the session ends
   t.sessionEnded(3100 * kMs);
   TimelineLayout l = t.layout();
-  ASSERT_EQ(l.animations.size(), 5u);
-  struct Expected {
-    int64_t begin, end;
-    const char* name;
-    bool finished;
-  };
-  const Expected expected[] = {{100, 350, "show", true},
-                               {1000, 1100, "hide", false},
-                               {1100, 1350, "show", true},
-                               {2000, 2100, "hide", true},
-                               {3000, 3100, "show", false}};
-  for (size_t i = 0; i < l.animations.size(); ++i) {
-    EXPECT_EQ(l.animations[i].begin, expected[i].begin) << i;
-    EXPECT_EQ(l.animations[i].end, expected[i].end) << i;
-    EXPECT_EQ(l.animations[i].name, expected[i].name) << i;
-    EXPECT_EQ(l.animations[i].finished, expected[i].finished) << i;
-  }
+  expectSpans(l.animations, {{100, 350, "show"},
+                             {1000, 1100, "hide", false},
+                             {1100, 1350, "show"},
+                             {2000, 2100, "hide"},
+                             {3000, 3100, "show", false}});
 }
 
 TEST(TimelineLayout, NanosecondsRoundToTheTracesMilliseconds) {
