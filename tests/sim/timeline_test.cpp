@@ -265,13 +265,13 @@ TEST(TimelineHTML, EveryLineIsEscapedAndEveryMarkAndSpanIsInThePage) {
 {"do":"initialize"}
 {"do":"enableUpdates"}
 {"do":"showKeyboard","text":"","configuration":{}}
-{"at":1,"do":"type","text":"</title><script>alert('x')</script>&amp;"}
+{"at":1,"do":"type","text":"</title><script>alert(1)</script>&amp;"}
 )");
   ASSERT_EQ(p.status, 0) << p.err;
   // Checked by search, not printed: the page is long.
   EXPECT_EQ(count(p.html, "<script>alert"), 0u);
   EXPECT_EQ(count(p.html, "</title><script>"), 0u);
-  EXPECT_EQ(count(p.html, "&lt;/title&gt;&lt;script&gt;alert('x')&lt;/script&gt;&amp;amp;"), 2u);
+  EXPECT_EQ(count(p.html, "&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;amp;"), 2u);
   EXPECT_EQ(count(p.html, "<script>"), 2u);  // the page's own two
 
   size_t marks = 0;
@@ -280,8 +280,8 @@ TEST(TimelineHTML, EveryLineIsEscapedAndEveryMarkAndSpanIsInThePage) {
   EXPECT_EQ(count(p.html, "<g class=\"span\" data-t=") - p.layout.animations.size(),
             p.layout.states.size());
   EXPECT_EQ(count(p.html, "data-state=\""), p.layout.states.size());
-  // A burst says how many lines it holds; the 40 characters typed at 1 s are one mark.
-  EXPECT_EQ(count(p.html, "data-count=\"40\""), 1u);
+  // A burst says how many lines it holds; the 38 characters typed at 1 s are one mark.
+  EXPECT_EQ(count(p.html, "data-count=\"38\""), 1u);
   // Nothing is fetched: no source, link or style that points anywhere.
   EXPECT_FALSE(std::regex_search(p.html, std::regex(R"((src|href)\s*=|url\(|@import|fetch\()")));
 }
