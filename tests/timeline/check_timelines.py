@@ -7,7 +7,9 @@ state span per state line of `--trace-state` and one mark per callback burst of 
 1600 x 900 screenshot must not be blank (at least 1 % of the pixels drawn, at least three
 colours). Screenshots and DOM dumps are left in the work folder.
 
-Exits 0 with a line starting "SKIPPED:" when no Chromium is installed.
+With --long-session it also checks a generated ten-minute session of 2,000 keystrokes, whose page
+must stay within four times its trace plus 256 KiB. Exits 0 with a line starting "SKIPPED:" when
+no Chromium is installed.
 """
 
 import argparse
@@ -151,6 +153,22 @@ def expected_counts(trace_with_state):
     return states, {name: len(instants) for name, instants in bursts.items()}
 
 
+def write_long_session(path):
+    """Ten minutes of a form filled in again and again: 250 fields of 8 keystrokes."""
+    lines = ['{"do":"initialize"}', '{"do":"enableUpdates"}']
+    at = 1.0
+    for _ in range(250):
+        lines.append(f'{{"at":{at:.1f},"do":"showKeyboard","text":"","configuration":{{}}}}')
+        at += 0.6
+        for key in "keyboard":
+            lines.append(f'{{"at":{at:.1f},"do":"type","text":"{key}"}}')
+            at += 0.2
+        lines.append(f'{{"at":{at:.1f},"do":"hideKeyboard"}}')
+        at += 0.2
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def check(zelkb, chromium, scenario, work):
     name = os.path.splitext(os.path.basename(scenario))[0]
     page, picture = os.path.join(work, name + ".html"), os.path.join(work, name + ".png")
@@ -164,6 +182,9 @@ def check(zelkb, chromium, scenario, work):
             return [f"{' '.join(result.args)} exited with {result.returncode}: {result.stderr}"]
     if drawn.stdout != plain.stdout:
         problems.append("--timeline changed the trace on standard output")
+    size, bound = os.path.getsize(page), 4 * len(plain.stdout.encode()) + 256 * 1024
+    if size > bound:
+        problems.append(f"the page has {size} bytes, more than {bound}")
     states, callbacks = expected_counts(traced.stdout)
 
     with tempfile.TemporaryDirectory(prefix="zel-chromium-") as profile:
@@ -204,6 +225,8 @@ def main():
     parser.add_argument("--zelkb", required=True)
     parser.add_argument("--chromium", default="", help="the browser; searched on PATH if empty")
     parser.add_argument("--work", required=True, help="folder for pages, screenshots, DOM dumps")
+    parser.add_argument("--long-session", action="store_true",
+                        help="also check a generated ten-minute session")
     parser.add_argument("scenarios", nargs="+")
     args = parser.parse_args()
 
@@ -213,9 +236,13 @@ def main():
               "-DZEL_CHROMIUM=PATH names another)")
         return 0
     os.makedirs(args.work, exist_ok=True)
+    scenarios = list(args.scenarios)
+    if args.long_session:
+        scenarios.insert(0, os.path.join(args.work, "long_session.jsonl"))
+        write_long_session(scenarios[0])
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
         results = pool.map(lambda s: (s, check(args.zelkb, chromium, s, args.work)),
-                           args.scenarios)
+                           scenarios)
         failed = False
         for scenario, problems in results:
             print(f"{'FAIL' if problems else 'ok  '} {os.path.basename(scenario)}")
