@@ -17,7 +17,8 @@ endforeach()
 add_test(NAME timeline.browser
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/timeline/check_timelines.py
     --zelkb $<TARGET_FILE:zelkb> "--chromium=${_zel_chromium}"
-    --work ${CMAKE_CURRENT_BINARY_DIR}/timeline --long-session ${_zel_timeline_examples})
+    --work ${CMAKE_CURRENT_BINARY_DIR}/timeline --long-session
+    "--secret=correct horse battery staple" ${_zel_timeline_examples})
 set_tests_properties(timeline.browser PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 120)
 
 # The option's own errors: no file named, and a file that cannot be written (before playing).

@@ -380,7 +380,7 @@ void writeTimelineHTML(const TimelineLayout& layout, const std::string& title, s
       << "</style>\n</head><body>\n<div id=\"problems\" hidden></div>\n<script>" << kRecordProblems
       << "</script>\n"
       << "<h1>Keyboard session: " << escape(title) << "</h1>\n<p class=\"summary\">"
-      << seconds(layout.end) << " s, " << layout.states.size() << " state changes, "
+      << seconds(layout.end) << " s, " << layout.states.size() << " state spans, "
       << layout.animations.size() << " keyboard animations, " << lines << " lines in " << marks
       << " marks<span class=\"legend\"></span></p>\n";
   out << "<div id=\"controls\">"

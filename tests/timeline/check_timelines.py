@@ -169,7 +169,7 @@ def write_long_session(path):
         f.write("\n".join(lines) + "\n")
 
 
-def check(zelkb, chromium, scenario, work):
+def check(zelkb, chromium, scenario, work, secrets):
     name = os.path.splitext(os.path.basename(scenario))[0]
     page, picture = os.path.join(work, name + ".html"), os.path.join(work, name + ".png")
     problems = []
@@ -182,6 +182,9 @@ def check(zelkb, chromium, scenario, work):
             return [f"{' '.join(result.args)} exited with {result.returncode}: {result.stderr}"]
     if drawn.stdout != plain.stdout:
         problems.append("--timeline changed the trace on standard output")
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    problems += [f"the page holds the secret {s!r}" for s in secrets if s in text]
     size, bound = os.path.getsize(page), 4 * len(plain.stdout.encode()) + 256 * 1024
     if size > bound:
         problems.append(f"the page has {size} bytes, more than {bound}")
@@ -227,6 +230,8 @@ def main():
     parser.add_argument("--work", required=True, help="folder for pages, screenshots, DOM dumps")
     parser.add_argument("--long-session", action="store_true",
                         help="also check a generated ten-minute session")
+    parser.add_argument("--secret", action="append", default=[],
+                        help="a text that no page may hold (a password the scenarios type)")
     parser.add_argument("scenarios", nargs="+")
     args = parser.parse_args()
 
@@ -241,7 +246,7 @@ def main():
         scenarios.insert(0, os.path.join(args.work, "long_session.jsonl"))
         write_long_session(scenarios[0])
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-        results = pool.map(lambda s: (s, check(args.zelkb, chromium, s, args.work)),
+        results = pool.map(lambda s: (s, check(args.zelkb, chromium, s, args.work, args.secret)),
                            scenarios)
         failed = False
         for scenario, problems in results:
