@@ -302,7 +302,8 @@ const char* const kScript = R"js(
     parent.appendChild(e);
     return e;
   }
-  // The text last reported to the engine at or before t, or null.
+  // The text last reported to the engine at or before t, or null: the text a composition
+  // range reported at t belongs to, since its text update follows it at the same instant.
   function textAt(t) {
     var latest = null;
     svg.querySelectorAll('[data-lane="onTextEditUpdate"] .mark').forEach(function (m) {
@@ -331,6 +332,10 @@ const char* const kScript = R"js(
         add(s, 'span', '', ' selection ' + j.selectionStart + '\u2013' + j.selectionEnd);
       } else if (j && j.callback === 'onCompositionChanged') {
         var c = add(pre, 'div');
+        if (j.start < 0) {
+          add(c, 'span', '', 'no marked text: the composition ended');
+          return;
+        }
         add(c, 'span', '', 'marked text ' + j.start + '\u2013' + j.end + ' ');
         var text = textAt(+target.dataset.t);
         if (text !== null) {
