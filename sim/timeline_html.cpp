@@ -65,7 +65,7 @@ h1 { font-size: 17px; margin: 0 0 2px; }
 .lane-back { fill: #f7fafc; }
 .grid { stroke: #e2e8f0; }
 .axis text { fill: #4a5568; }
-.span text { fill: #fff; font-weight: 600; pointer-events: none; }
+#timeline .span text { fill: #fff; font-weight: 600; pointer-events: none; }
 .span:hover rect, .mark:hover rect { stroke: #1a202c; stroke-width: 1.5; }
 .count { font-weight: 600; }
 .steps { fill: none; stroke: #b7791f; stroke-width: 2; }
