@@ -104,6 +104,7 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
   World& world = World::shared();
   world.reset();
   RecordingEngine recorder(trace, options.traceState);
+  recorder.setTraceKeyboard(options.traceKeyboard);
   std::optional<TimelineRecording> timeline;
   if (options.timeline != nullptr) timeline.emplace(*options.timeline, recorder);
   auto afterTask = [&recorder] { recorder.noteState(); };

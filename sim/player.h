@@ -16,6 +16,7 @@ class Timeline;
 struct PlayOptions {
   double tailSeconds = 5;  // run after the last line
   bool traceState = false;
+  bool traceKeyboard = false;  // a line with the traits whenever the keyboard comes up or changes
   // Called with a line's number once the clock has reached its time, just before it is
   // performed: trace lines written from then on follow from that line.
   std::function<void(int line)> performing = {};

@@ -10,6 +10,7 @@
 #include "platform/security/shared_web_credentials.h"
 #include "platform/uikit/keyboard.h"
 #include "platform/uikit/text_input.h"
+#include "sim/keyboard_traits.h"
 #include "sim/world.h"
 
 namespace zel::sim {
@@ -173,15 +174,29 @@ void RecordingEngine::setObserver(std::function<void(const std::string&)> observ
 }
 
 void RecordingEngine::noteState() {
+  std::lock_guard lock(mutex_);
+  if (traceKeyboard_) noteKeyboard();
   auto controller = ZELNativeKeyboard::getInstance();
   if (!controller) return;
-  std::lock_guard lock(mutex_);
   if (!traceState_ && !observer_) return;
   const int32_t state = controller->state();
   if (lastState_ == state) return;
   lastState_ = state;
   const char* name = stateName(state);
   emit("\"state\":" + (name != nullptr ? quote(name) : std::to_string(state)), traceState_);
+}
+
+void RecordingEngine::noteKeyboard() {
+  const SystemKeyboard& keyboard = SystemKeyboard::shared();
+  UITextInputView* input = keyboard.focusedInput();
+  if (!keyboard.isVisible() || input == nullptr) {
+    lastKeyboard_.reset();
+    return;
+  }
+  std::string traits = keyboardTraits(*input);
+  if (lastKeyboard_ == traits) return;
+  write("\"keyboard\":" + traits);
+  lastKeyboard_ = std::move(traits);
 }
 
 void RecordingEngine::write(const std::string& body) { emit(body, true); }

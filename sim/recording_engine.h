@@ -57,8 +57,11 @@ class RecordingEngine {
   // std::invalid_argument naming an unknown name.
   static EngineCallbacks callbacks(const std::set<std::string>& nulls = {});
 
-  // Writes a state line when the controller's state differs from the last one written.
+  // Writes a state line when the controller's state differs from the last one written, and,
+  // with keyboard tracing on, a keyboard line when the system keyboard has come up or the traits
+  // of the input it serves have changed while it is up.
   void noteState();
+  void setTraceKeyboard(bool on) { traceKeyboard_ = on; }
 
   // Hears every trace line as written (without its line end), and also, without traceState,
   // the state lines that traceState would write. Called under the writer's lock.
@@ -69,11 +72,14 @@ class RecordingEngine {
 
  private:
   void emit(const std::string& body, bool print);
+  void noteKeyboard();
 
   std::ostream& out_;
   bool traceState_;
   std::function<void(const std::string&)> observer_;
   std::optional<int32_t> lastState_;
+  bool traceKeyboard_ = false;
+  std::optional<std::string> lastKeyboard_;  // the traits last written while the keyboard is up
   std::recursive_mutex mutex_;
 };
 

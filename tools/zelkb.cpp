@@ -36,8 +36,8 @@ const char* const kMainHelp =
     "Run 'zelkb <command> --help' for a command's options, 'zelkb --version' for the version.\n";
 
 const char* const kPlayHelp =
-    "usage: zelkb play [FILE|-] [--expect GOLDEN] [--tail S] [--trace-state] [--strict]\n"
-    "                  [--timeline OUT.html]\n"
+    "usage: zelkb play [FILE|-] [--expect GOLDEN] [--tail S] [--trace-state]\n"
+    "                  [--trace-keyboard] [--strict] [--timeline OUT.html]\n"
     "\n"
     "Plays the scenario FILE (JSON Lines; standard input when FILE is '-' or absent) on a\n"
     "virtual clock and prints the engine's trace as JSON Lines on standard output.\n"
@@ -49,6 +49,8 @@ const char* const kPlayHelp =
     "                  the lines before it on standard error, and exit with status 1\n"
     "  --tail S        seconds to run after the last line (default 5)\n"
     "  --trace-state   also print the controller's state at every change\n"
+    "  --trace-keyboard  also print the traits the bridge set whenever the system keyboard\n"
+    "                  comes up, and whenever they change while it is up\n"
     "  --strict        refuse to play when a configuration has a problem that 'zelkb lint'\n"
     "                  reports (they are warnings on standard error otherwise)\n"
     "  --timeline OUT.html\n"
@@ -150,6 +152,8 @@ int play(const std::vector<std::string>& args) {
       return 0;
     } else if (arg == "--trace-state") {
       options.traceState = true;
+    } else if (arg == "--trace-keyboard") {
+      options.traceKeyboard = true;
     } else if (arg == "--strict") {
       strict = true;
     } else if (arg == "--expect") {
