@@ -15,6 +15,12 @@ add_test(NAME example.validate
     -DGOLDEN=${_zel_examples}/golden/validate.out.jsonl
     -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.validate.out
     -P ${_zel_compare})
+add_test(NAME example.validate_typed
+  COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
+    "-DARGS=validate;--typed;${_zel_examples}/validate.jsonl"
+    -DGOLDEN=${_zel_examples}/golden/validate.typed.jsonl
+    -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.validate_typed.out
+    -P ${_zel_compare})
 add_test(NAME example.validate_config
   COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
     "-DARGS=validate;${_zel_examples}/hex_colour.txt;--config;${_zel_examples}/hex_colour.json"

@@ -24,10 +24,8 @@ std::string stripCarriageReturn(std::string line) {
   return line;
 }
 
-}  // namespace
-
-std::u16string writeBack(const std::u16string& configurationJSON, const std::u16string& text,
-                         int32_t selectionStart, int32_t selectionEnd) {
+// The input of a controller in a fresh world, shown empty under the configuration.
+UITextInputView& shownInput(const std::u16string& configurationJSON) {
   World& world = World::shared();
   world.reset();
   ZELNativeKeyboard::initialize(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -36,8 +34,14 @@ std::u16string writeBack(const std::u16string& configurationJSON, const std::u16
   controller->enableUpdates();
   controller->showKeyboard(u"", 0, 0, configurationJSON);
   world.runUntil(world.elapsed() + kSettle);
+  return controller->currentView()->textInput();
+}
 
-  UITextInputView& input = controller->currentView()->textInput();
+}  // namespace
+
+std::u16string writeBack(const std::u16string& configurationJSON, const std::u16string& text,
+                         int32_t selectionStart, int32_t selectionEnd) {
+  UITextInputView& input = shownInput(configurationJSON);
   input.setText(text);
   const auto length = static_cast<int64_t>(text.size());
   int64_t start = std::clamp<int64_t>(selectionStart, 0, length);
@@ -54,7 +58,13 @@ std::u16string writeBack(const std::u16string& configurationJSON, const std::u16
   return input.text();
 }
 
-int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err) {
+std::u16string typed(const std::u16string& configurationJSON, const std::u16string& text) {
+  UITextInputView& input = shownInput(configurationJSON);
+  World::shared().type(text);
+  return input.text();
+}
+
+int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bool typing) {
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
     if (isBlankOrComment(text)) continue;
@@ -70,8 +80,9 @@ int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err) {
       const std::string configuration = configurationField(line, "config");
       std::u16string value = utf8ToUtf16Lossy(stringField(line, "text"));
       const Selection selection = selectionFields(line, static_cast<int32_t>(value.size()));
+      const std::u16string json = utf8ToUtf16Lossy(configuration);
       std::u16string result =
-          writeBack(utf8ToUtf16Lossy(configuration), value, selection.start, selection.end);
+          typing ? typed(json, value) : writeBack(json, value, selection.start, selection.end);
       out << "{\"text\":"
           << Json(outputText(result)).dump(-1, ' ', false, Json::error_handler_t::replace) << "}\n";
     } catch (const ScenarioError& e) {
@@ -83,13 +94,16 @@ int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int validatePlainLines(const std::string& configurationJSON, std::istream& in, std::ostream& out) {
+int validatePlainLines(const std::string& configurationJSON, std::istream& in, std::ostream& out,
+                       bool typing) {
   const std::u16string configuration = utf8ToUtf16Lossy(configurationJSON);
   std::string line;
   while (std::getline(in, line)) {
     std::u16string value = utf8ToUtf16Lossy(stripCarriageReturn(line));
     const auto caret = static_cast<int32_t>(value.size());
-    out << outputText(writeBack(configuration, value, caret, caret)) << '\n';
+    out << outputText(typing ? typed(configuration, value)
+                             : writeBack(configuration, value, caret, caret))
+        << '\n';
   }
   return 0;
 }

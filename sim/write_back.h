@@ -13,11 +13,19 @@ namespace zel::sim {
 std::u16string writeBack(const std::u16string& configurationJSON, const std::u16string& text,
                          int32_t selectionStart, int32_t selectionEnd);
 
+// What typing the text gives instead: the controller is shown the configuration, empty, in a
+// fresh simulated world, and the user types the text one user-perceived character at a time at
+// the end, through the should-change check and the change handling, so the emoji filter and the
+// character limit apply too.
+std::u16string typed(const std::u16string& configurationJSON, const std::u16string& text);
+
 // JSON Lines {"config": object or string, "text": …, "selectionStart": …, "selectionEnd": …}
-// to {"text": …} lines. Returns 0, or 2 after "line N: message" on err.
-int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err);
+// to {"text": …} lines, by writeBack, or by typed when typing (the selection is then not used).
+// Returns 0, or 2 after "line N: message" on err.
+int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bool typing = false);
 
 // Plain text lines (the caret at the end of each) to plain lines.
-int validatePlainLines(const std::string& configurationJSON, std::istream& in, std::ostream& out);
+int validatePlainLines(const std::string& configurationJSON, std::istream& in, std::ostream& out,
+                       bool typing = false);
 
 }  // namespace zel::sim

@@ -63,21 +63,30 @@ const char* const kPlayHelp =
     "the line, after the trace so far) or, with --strict, a configuration problem.\n";
 
 const char* const kValidateHelp =
-    "usage: zelkb validate [FILE|-] [--config CONFIG] [--strict]\n"
+    "usage: zelkb validate [FILE|-] [--config CONFIG] [--typed] [--strict]\n"
     "\n"
     "Reads JSON Lines {\"config\": object or string, \"text\": ..., \"selectionStart\": ...,\n"
     "\"selectionEnd\": ...} (config absent means {}, selection absent means the caret at the\n"
-    "end) and prints {\"text\": ...} for each: what the bridge's change handling writes back.\n"
+    "end) and prints {\"text\": ...} for each: what the bridge's change handling writes back\n"
+    "when the whole text stands in an input shown under the configuration, with the selection\n"
+    "given: its validation pass over the text (the built-in validation or the custom character\n"
+    "validator, and line breaks by the line type). The character limit and the emoji filter\n"
+    "are not applied: they judge edits, not texts.\n"
     "\n"
     "Options:\n"
+    "  --typed           show what typing the text gives instead: from an empty input, each\n"
+    "                    user-perceived character typed at the end through the should-change\n"
+    "                    check and the change handling, so the character limit and the emoji\n"
+    "                    filter apply too (the selection fields are not used)\n"
     "  --config CONFIG   read plain text lines instead, each validated under the keyboard\n"
     "                    configuration in the file CONFIG, and print plain lines\n"
     "  --strict          refuse when a configuration has a problem that 'zelkb lint'\n"
     "                    reports (they are warnings on standard error otherwise)\n"
     "  -h, --help        show this help\n"
     "\n"
-    "Unpaired surrogates print as U+FFFD. Exit status: 0 done; 1 unreadable file; 2 bad\n"
-    "usage, a malformed line or, with --strict, a configuration problem.\n";
+    "Each line runs in a fresh simulated world. Unpaired surrogates print as U+FFFD. Exit\n"
+    "status: 0 done; 1 unreadable file; 2 bad usage, a malformed line or, with --strict, a\n"
+    "configuration problem.\n";
 
 const char* const kLintHelp =
     "usage: zelkb lint FILE...\n"
@@ -236,7 +245,7 @@ int play(const std::vector<std::string>& args) {
 
 int validate(const std::vector<std::string>& args) {
   std::string path, configPath;
-  bool havePath = false, haveConfig = false, strict = false;
+  bool havePath = false, haveConfig = false, strict = false, typing = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (isHelp(arg)) {
@@ -248,6 +257,8 @@ int validate(const std::vector<std::string>& args) {
       haveConfig = true;
     } else if (arg == "--strict") {
       strict = true;
+    } else if (arg == "--typed") {
+      typing = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return usageError("unknown option '" + arg + "'", "validate");
     } else if (havePath) {
@@ -272,13 +283,13 @@ int validate(const std::vector<std::string>& args) {
   std::ifstream file;
   std::istream* in = openInput(path, file);
   if (in == nullptr) return kUnreadable;
-  if (haveConfig) return zel::sim::validatePlainLines(configuration, *in, std::cout);
+  if (haveConfig) return zel::sim::validatePlainLines(configuration, *in, std::cout, typing);
   std::istringstream lines(readAll(*in));
   if (report(zel::tools::lintLines(lines.str(), false), displayName(path), std::cerr) && strict) {
     return kUsage;
   }
   std::ostringstream err;
-  int status = zel::sim::validateJSONLines(lines, std::cout, err);
+  int status = zel::sim::validateJSONLines(lines, std::cout, err, typing);
   std::cout.flush();
   if (status != 0) std::cerr << "zelkb: " << (havePath ? path + ": " : "") << err.str();
   return status;
