@@ -72,6 +72,19 @@ _zel_cli(expect_unreadable 1 "-DARGS=play|${_zel_examples}/login.jsonl|--expect|
 _zel_cli(version 0 -DARGS=--version
   "-DOUTPUT_MATCH=^zelkb ${PROJECT_VERSION_MAJOR}[.]${PROJECT_VERSION_MINOR}[.]${PROJECT_VERSION_PATCH}.$")
 
+# The shared libraries export their C functions and nothing else, and libzelsim finds
+# libzelkeyboard beside it.
+find_program(ZEL_NM nm REQUIRED)
+add_test(NAME libraries.exports
+  COMMAND ${CMAKE_COMMAND} -DNM=${ZEL_NM}
+    "-DLIBRARIES=$<TARGET_FILE:zelkeyboard>|$<TARGET_FILE:zelsim>"
+    -P ${PROJECT_SOURCE_DIR}/cmake/exported_symbols.cmake)
+find_program(ZEL_READELF readelf REQUIRED)
+add_test(NAME libraries.zelsim_runpath
+  COMMAND ${CMAKE_COMMAND} -DCOMMAND=${ZEL_READELF} "-DARGS=-d|$<TARGET_FILE:zelsim>"
+    "-DOUTPUT_MATCH=NEEDED.*libzelkeyboard[.]so.*RUNPATH.*[[][$]ORIGIN[]]"
+    -P ${_zel_compare})
+
 # cmake --install gives a usable package: a C host builds against it both ways.
 add_test(NAME install.consumer
   COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}
@@ -79,3 +92,11 @@ add_test(NAME install.consumer
     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install_test "-DGENERATOR=${CMAKE_GENERATOR}"
     -DSANITIZE=${ZEL_SANITIZE} -P ${PROJECT_SOURCE_DIR}/cmake/install_test.cmake)
 set_tests_properties(install.consumer PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+
+# add_subdirectory from a parent project: include directories come with the targets, the tests
+# and warnings as errors stay out.
+add_test(NAME subproject.parent
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/subproject_test "-DGENERATOR=${CMAKE_GENERATOR}"
+    -DSANITIZE=${ZEL_SANITIZE} -P ${PROJECT_SOURCE_DIR}/cmake/subproject_test.cmake)
+set_tests_properties(subproject.parent PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")

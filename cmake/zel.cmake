@@ -43,3 +43,13 @@ function(zel_test name dir)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "ZEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# zel_exports(TARGET MAP): a shared library that exports only what the version script MAP names;
+# hidden visibility keeps everything else out of its dynamic symbol table to begin with. Both
+# shared libraries are put in one folder, so that each finds the other beside it there too.
+function(zel_exports target map)
+  set_target_properties(${target} PROPERTIES
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${map} LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+endfunction()

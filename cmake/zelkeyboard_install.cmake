@@ -6,6 +6,7 @@ include(CMakePackageConfigHelpers)
 
 set(_zel_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/zelkeyboard)
 install(EXPORT zelkeyboardTargets NAMESPACE zelkeyboard:: DESTINATION ${_zel_cmake_dir})
+install(EXPORT zelkeyboardStaticTargets NAMESPACE zelkeyboard:: DESTINATION ${_zel_cmake_dir})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zelkeyboardConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/zelkeyboardConfig.cmake INSTALL_DESTINATION ${_zel_cmake_dir})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/zelkeyboardConfigVersion.cmake

@@ -8,6 +8,7 @@
 #include "platform/foundation/utf.h"
 #include "platform/security/shared_web_credentials.h"
 #include "sim/scenario.h"
+#include "sim/simulator_table.h"
 #include "sim/world.h"
 #include "sim/zelsim.h"
 
@@ -84,5 +85,11 @@ int32_t ZELSim_storedCredential(const char* domain, const char** account,
 }
 
 const char* ZELSim_lastError(void) noexcept { return lastError.c_str(); }
+
+const ZELSimulatorTable* ZELKeyboard_simulator(void) noexcept {
+  static const ZELSimulatorTable table = {ZELSim_reset, ZELSim_perform, ZELSim_runFor, ZELSim_now,
+                                          ZELSim_lastError};
+  return &table;
+}
 
 }  // extern "C"

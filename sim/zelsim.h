@@ -1,9 +1,10 @@
 /* The simulated world's C API, for hosts that drive the bridge through its C ABI
  * (zelkeyboard.h) and play the user and the device themselves.
  *
- * It lives in libzelsim, which links libzelkeyboard dynamically: both share the one copy of the
- * main loop, the headless device and the shared controller that libzelkeyboard holds. Load
- * libzelkeyboard and libzelsim, never a second, static copy of the platform.
+ * It lives in libzelsim, which passes each call on to the world inside libzelkeyboard and finds
+ * that library beside it: both share the one main loop, headless device and shared controller
+ * that libzelkeyboard holds. Load libzelkeyboard and libzelsim, never a second, static copy of
+ * the platform.
  *
  * Call everything on one thread: the one that runs the virtual main loop and called
  * ZELNativeKeyboard_initialize. Time 0 is the last ZELSim_reset (or the first call of this API).

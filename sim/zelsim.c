@@ -1,0 +1,10 @@
+/* libzelsim: the ZELSim_ functions, each passed on to the world that libzelkeyboard holds. */
+#include "sim/zelsim.h"
+
+#include "sim/simulator_table.h"
+
+void ZELSim_reset(void) { ZELKeyboard_simulator()->reset(); }
+int32_t ZELSim_perform(const char* line) { return ZELKeyboard_simulator()->perform(line); }
+int32_t ZELSim_runFor(double seconds) { return ZELKeyboard_simulator()->runFor(seconds); }
+double ZELSim_now(void) { return ZELKeyboard_simulator()->now(); }
+const char* ZELSim_lastError(void) { return ZELKeyboard_simulator()->lastError(); }
