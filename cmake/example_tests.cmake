@@ -9,24 +9,18 @@ foreach(_name login numeric_limit chat hex_colour hardware_keyboard dismissed pi
     --expect ${_zel_examples}/golden/${_name}.trace.jsonl)
 endforeach()
 
-add_test(NAME example.validate
-  COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
-    "-DARGS=validate;${_zel_examples}/validate.jsonl"
-    -DGOLDEN=${_zel_examples}/golden/validate.out.jsonl
-    -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.validate.out
-    -P ${_zel_compare})
-add_test(NAME example.validate_typed
-  COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
-    "-DARGS=validate;--typed;${_zel_examples}/validate.jsonl"
-    -DGOLDEN=${_zel_examples}/golden/validate.typed.jsonl
-    -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.validate_typed.out
-    -P ${_zel_compare})
-add_test(NAME example.validate_config
-  COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb>
-    "-DARGS=validate;${_zel_examples}/hex_colour.txt;--config;${_zel_examples}/hex_colour.json"
-    -DGOLDEN=${_zel_examples}/golden/hex_colour.validate.txt
-    -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.validate_config.out
-    -P ${_zel_compare})
+# zelkb validate over example texts, compared with their golden output.
+function(_zel_validate name golden)
+  string(REPLACE ";" "|" _args "${ARGN}")
+  add_test(NAME example.${name}
+    COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb> "-DARGS=validate|${_args}"
+      -DGOLDEN=${_zel_examples}/golden/${golden}
+      -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/example.${name}.out -P ${_zel_compare})
+endfunction()
+_zel_validate(validate validate.out.jsonl ${_zel_examples}/validate.jsonl)
+_zel_validate(validate_typed validate.typed.jsonl --typed ${_zel_examples}/validate.jsonl)
+_zel_validate(validate_config hex_colour.validate.txt
+  ${_zel_examples}/hex_colour.txt --config ${_zel_examples}/hex_colour.json)
 
 # The command line: help, and clear errors for bad usage, unreadable files and malformed lines.
 function(_zel_cli name rc)
