@@ -87,8 +87,8 @@ int32_t ZELSim_storedCredential(const char* domain, const char** account,
 const char* ZELSim_lastError(void) noexcept { return lastError.c_str(); }
 
 const ZELSimulatorTable* ZELKeyboard_simulator(void) noexcept {
-  static const ZELSimulatorTable table = {ZELSim_reset, ZELSim_perform, ZELSim_runFor, ZELSim_now,
-                                          ZELSim_lastError};
+  static const ZELSimulatorTable table = {ZELSim_reset, ZELSim_perform,          ZELSim_runFor,
+                                          ZELSim_now,   ZELSim_storedCredential, ZELSim_lastError};
   return &table;
 }
 

@@ -18,6 +18,7 @@ typedef struct ZELSimulatorTable {
   int32_t (*perform)(const char* line);
   int32_t (*runFor)(double seconds);
   double (*now)(void);
+  int32_t (*storedCredential)(const char* domain, const char** account, int32_t* passwordLength);
   const char* (*lastError)(void);
 } ZELSimulatorTable;
 
