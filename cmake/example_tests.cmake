@@ -36,12 +36,12 @@ _zel_cli(unknown_option 2 "-DARGS=play|--fast" "-DERROR_MATCH=unknown option '--
 _zel_cli(bad_tail 2 "-DARGS=play|--tail|-1" "-DERROR_MATCH=--tail must be a number")
 _zel_cli(missing_config 2 "-DARGS=validate|--config" "-DERROR_MATCH=--config needs a file")
 _zel_cli(unreadable_scenario 1 "-DARGS=play|${_zel_examples}/absent.jsonl"
-  "-DERROR_MATCH=cannot read .*absent.jsonl: No such file")
+  "-DERROR_MATCH=absent.jsonl: cannot read: No such file")
 _zel_cli(directory_scenario 1 "-DARGS=play|${_zel_examples}" "-DERROR_MATCH=it is a directory")
 _zel_cli(unreadable_config 1 "-DARGS=validate|--config|${_zel_examples}/absent.json"
-  "-DERROR_MATCH=cannot read .*absent.json")
+  "-DERROR_MATCH=absent.json: cannot read")
 _zel_cli(malformed_line 2 "-DARGS=play|${PROJECT_SOURCE_DIR}/tests/sim/data/malformed.jsonl"
-  "-DOUTPUT_MATCH=onKeyboardShow" "-DERROR_MATCH=malformed.jsonl: line 5: unknown .do.: .fly.")
+  "-DOUTPUT_MATCH=onKeyboardShow" "-DERROR_MATCH=malformed.jsonl:5: unknown .do.: .fly.")
 
 # Configuration checks: lint reports on standard output, play and validate warn on standard
 # error and refuse under --strict; and the version.

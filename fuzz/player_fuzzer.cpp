@@ -57,9 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status = zel::sim::play(in, trace, err, options);
 
   require(status == 0 || status == 2, "status other than 0 or 2");
-  if (status == 2)
-    require(err.str().rfind("line ", 0) == 0, "an error without its line number", err.str());
-  else
+  if (status == 2) {
+    const std::string& message = err.str();
+    size_t digits = message.find_first_not_of("0123456789", 2);
+    require(message.rfind("-:", 0) == 0 && digits > 2 && digits != std::string::npos &&
+                message.compare(digits, 2, ": ") == 0,
+            "an error without its line number", message);
+  } else
     require(err.str().empty(), "a message on standard error after success", err.str());
 
   std::istringstream lines(trace.str());

@@ -1,5 +1,6 @@
 #include "sim/player.h"
 
+#include <cerrno>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -33,15 +34,16 @@ std::function<void()> engineCall(const Json& line, const std::string& name) {
       if (!it->is_array()) throw ScenarioError("\"nullCallbacks\" must be a list of names");
       for (const Json& n : *it) {
         if (!n.is_string()) throw ScenarioError("\"nullCallbacks\" must be a list of names");
-        nulls.insert(n.get<std::string>());
+        const std::string& name = n.get_ref<const std::string&>();
+        try {
+          RecordingEngine::callbacks({name});
+        } catch (const std::invalid_argument&) {
+          throw ScenarioError(namingError("\"nullCallbacks\" names an unknown callback", name));
+        }
+        nulls.insert(name);
       }
     }
-    EngineCallbacks c;
-    try {
-      c = RecordingEngine::callbacks(nulls);
-    } catch (const std::invalid_argument& e) {
-      throw ScenarioError(std::string("\"nullCallbacks\": ") + e.what());
-    }
+    const EngineCallbacks c = RecordingEngine::callbacks(nulls);
     return [c] {
       ZELNativeKeyboard_initialize(c.onTextEditUpdate, c.onKeyboardShow, c.onKeyboardHide,
                                    c.onKeyboardDone, c.onKeyboardNext, c.onKeyboardCancel,
@@ -82,7 +84,7 @@ std::function<void()> engineCall(const Json& line, const std::string& name) {
   if (name == "disableHardwareKeyboardUpdates") {
     return ZELNativeKeyboard_disableHardwareKeyboardUpdates;
   }
-  throw ScenarioError("unknown \"do\": \"" + name + "\"");
+  throw ScenarioError("unknown \"do\"");
 }
 
 // Whether an engine line asks for a thread of its own.
@@ -97,10 +99,51 @@ bool onEngineThread(const Json& line, const std::string& name) {
   return thread == "engine";
 }
 
+// Checks one scenario line, runs the clock up to its time, calls `performing` with the line and
+// its action, and performs it. Throws ScenarioError.
+void performLine(const std::string& text, int64_t& time, World& world,
+                 const std::function<void()>& afterTask,
+                 const std::function<void(const Json&, const std::string&)>& performing) {
+  Json line = parseJSONLine(text);
+  Action action = actionOf(line);
+  if (auto at = atOf(line)) {
+    if (*at < time) throw ScenarioError("\"at\" goes back in time");
+    time = *at;
+  }
+  if (action.kind == LineKind::Engine) {
+    bool threaded = onEngineThread(line, action.name);
+    std::function<void()> call = engineCall(line, action.name);
+    world.runUntil(time, afterTask);
+    performing(line, action.name);
+    if (threaded) {
+      std::thread(call).join();
+    } else {
+      call();
+    }
+    return;
+  }
+  if (line.contains("thread")) throw ScenarioError("unknown field: \"thread\"");
+  // Fields are checked before time moves, so a bad line adds nothing to the trace.
+  std::function<void()> perform = worldAction(line);
+  world.runUntil(time, afterTask);
+  performing(line, action.name);
+  perform();
+}
+
+int traceFailed(std::ostream& err) {
+  err << ioFailure("cannot write the trace", errno) << '\n';
+  return 1;
+}
+
 }  // namespace
 
 int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
          const PlayOptions& options) {
+  const std::optional<int64_t> tail = boundedNanoseconds(options.tailSeconds);
+  if (!tail) {
+    err << options.source << ": the tail must be from 0 to " << kMaxSeconds << " seconds\n";
+    return 2;
+  }
   World& world = World::shared();
   world.reset();
   RecordingEngine recorder(trace, options.traceState);
@@ -110,47 +153,31 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
   auto afterTask = [&recorder] { recorder.noteState(); };
 
   int64_t time = 0;
+  LineReader lines(scenario);
   std::string text;
-  for (int number = 1; std::getline(scenario, text); ++number) {
-    if (isBlankOrComment(text)) continue;
-    try {
-      Json line = parseJSONLine(text);
-      Action action = actionOf(line);
-      if (auto at = atOf(line)) {
-        if (*at < time) throw ScenarioError("\"at\" goes back in time");
-        time = *at;
-      }
-      if (action.kind == LineKind::Engine) {
-        bool threaded = onEngineThread(line, action.name);
-        std::function<void()> call = engineCall(line, action.name);
-        world.runUntil(time, afterTask);
-        if (options.performing) options.performing(number);
-        if (timeline) timeline->scenarioLine(text, line, action.name);
-        if (threaded) {
-          std::thread(call).join();
-        } else {
-          call();
-        }
-      } else {
-        if (line.contains("thread")) throw ScenarioError("unknown field \"thread\"");
-        // Fields are checked before time moves, so a bad line adds nothing to the trace.
-        std::function<void()> perform = worldAction(line);
-        world.runUntil(time, afterTask);
-        if (options.performing) options.performing(number);
-        if (timeline) timeline->scenarioLine(text, line, action.name);
-        perform();
-      }
+  try {
+    while (lines.next(text)) {
+      if (isBlankOrComment(text)) continue;
+      performLine(text, time, world, afterTask, [&](const Json& line, const std::string& action) {
+        if (options.performing) options.performing(lines.number());
+        if (timeline) timeline->scenarioLine(text, line, action);
+      });
       recorder.noteState();
-    } catch (const ScenarioError& e) {
-      trace.flush();
-      err << "line " << number << ": " << e.what() << '\n';
-      return 2;
+      if (trace.fail()) return traceFailed(err);
     }
+  } catch (const ScenarioError& e) {
+    trace.flush();
+    err << options.source << ':' << lines.number() << ": " << e.what() << '\n';
+    return 2;
+  } catch (const ReadError& e) {
+    trace.flush();
+    err << options.source << ": " << e.what() << '\n';
+    return 1;
   }
-  const auto tail = static_cast<int64_t>(options.tailSeconds * 1e9 + 0.5);
-  world.runUntil(time + tail, afterTask);
+  world.runUntil(time + *tail, afterTask);
   recorder.noteState();
-  return 0;
+  trace.flush();
+  return trace.fail() ? traceFailed(err) : 0;
 }
 
 }  // namespace zel::sim

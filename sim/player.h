@@ -8,23 +8,27 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
 
 namespace zel::sim {
 
 class Timeline;
 
 struct PlayOptions {
-  double tailSeconds = 5;  // run after the last line
+  double tailSeconds = 5;  // run after the last line, from 0 to kMaxSeconds
   bool traceState = false;
   bool traceKeyboard = false;  // a line with the traits whenever the keyboard comes up or changes
   // Called with a line's number once the clock has reached its time, just before it is
   // performed: trace lines written from then on follow from that line.
   std::function<void(int line)> performing = {};
   Timeline* timeline = nullptr;  // records the session when set; the trace stays the same
+  std::string source = "-";      // the scenario's name in messages
 };
 
-// Returns 0, or 2 after writing "line N: message" to err for a malformed line (the trace so
-// far is written). Resets the world first.
+// Resets the world first. Returns 0 when played; 2 after "SOURCE:N: message" on err for a
+// malformed line (the trace so far is written), or "SOURCE: message" for a tail out of bounds;
+// 1 after "SOURCE: cannot read: …" when reading fails, or "cannot write the trace" when the
+// trace stream fails (the player stops at the first line after which it finds it failed).
 int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
          const PlayOptions& options = {});
 

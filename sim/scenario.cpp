@@ -1,9 +1,15 @@
 #include "sim/scenario.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <ios>
+#include <istream>
 #include <limits>
 #include <map>
+#include <system_error>
 #include <vector>
 
 #include "platform/foundation/utf.h"
@@ -32,15 +38,26 @@ int escapeAt(std::string_view text, size_t i) {
   return unit;
 }
 
-// Rewrites unpaired surrogate escapes inside strings to \uFFFD; leaves everything else alone.
-std::string replaceUnpairedSurrogates(std::string_view text) {
+// Rewrites unpaired surrogate escapes inside strings to \uFFFD, keeping every length, and
+// refuses nesting deeper than kMaxLineDepth before a parser (or anything that walks the value
+// recursively) sees it.
+std::string checkedLineText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool inString = false;
+  int depth = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (!inString) {
       if (c == '"') inString = true;
+      if (c == '[' || c == '{') {
+        if (++depth > kMaxLineDepth) {
+          throw ScenarioError("arrays and objects nest deeper than " +
+                              std::to_string(kMaxLineDepth) + " levels");
+        }
+      } else if (c == ']' || c == '}') {
+        --depth;
+      }
       out += c;
       continue;
     }
@@ -197,14 +214,72 @@ std::u16string textField(const Json& line, const char* key) {
 
 }  // namespace
 
+namespace {
+
+// The parser's reason without its excerpt of the input ("; last read: '…'"), which may hold a
+// password.
+std::string parseFailure(const Json::exception& e) {
+  const auto* parse = dynamic_cast<const Json::parse_error*>(&e);
+  if (parse == nullptr) return e.id == 406 ? "not JSON: a number out of range" : "not JSON";
+  std::string reason = parse->what();
+  const size_t dash = reason.find(" - ");
+  reason = dash == std::string::npos ? std::string() : reason.substr(dash + 3);
+  if (size_t excerpt = reason.find("; last read:"); excerpt != std::string::npos)
+    reason.erase(excerpt);
+  return "not JSON at byte " + std::to_string(parse->byte) + (reason.empty() ? "" : ": " + reason);
+}
+
+}  // namespace
+
 Json parseJSONLine(std::string_view text) {
+  std::string checked = checkedLineText(text);
   try {
-    return Json::parse(replaceUnpairedSurrogates(text));
+    return Json::parse(checked);
   } catch (const Json::exception& e) {
-    std::string what = e.what();
-    size_t pos = what.find("] ");
-    throw ScenarioError("not JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2)));
+    throw ScenarioError(parseFailure(e));
   }
+}
+
+std::string namingError(std::string what, const std::string& name) {
+  const bool aName =
+      !name.empty() && name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      });
+  return aName ? what + ": " + quoted(name) : what;
+}
+
+std::string ioFailure(const char* what, int code) {
+  return code == 0 ? std::string(what) : std::string(what) + ": " + std::strerror(code);
+}
+
+bool LineReader::next(std::string& line) {
+  line.clear();
+  std::streambuf* in = in_.rdbuf();
+  if (in == nullptr || !in_.good()) return false;
+  bool any = false;
+  try {
+    for (;;) {
+      const int c = in->sbumpc();
+      if (c == std::char_traits<char>::eof()) break;
+      any = true;
+      if (c == '\n') break;
+      if (line.size() == kMaxLineBytes) {
+        ++number_;
+        throw ScenarioError("longer than " + std::to_string(kMaxLineBytes >> 20) + " MiB");
+      }
+      line += static_cast<char>(c);
+    }
+  } catch (const std::ios_base::failure& e) {
+    in_.setstate(std::ios_base::badbit);
+    const int code = e.code().category() == std::system_category() ? e.code().value() : errno;
+    throw ReadError(ioFailure("cannot read", code));
+  }
+  if (!any) {
+    in_.setstate(std::ios_base::eofbit);
+    return false;
+  }
+  ++number_;
+  return true;
 }
 
 bool isBlankOrComment(std::string_view text) {
@@ -222,7 +297,7 @@ Action actionOf(const Json& line) {
   if (!it->is_string()) wrongType("do", "a string");
   const std::string name = it->get<std::string>();
   auto found = actions().find(name);
-  if (found == actions().end()) throw ScenarioError("unknown \"do\": " + quoted(name));
+  if (found == actions().end()) throw ScenarioError(namingError("unknown \"do\"", name));
   return {name, found->second};
 }
 
@@ -230,12 +305,17 @@ std::optional<int64_t> atOf(const Json& line) {
   auto it = line.find("at");
   if (it == line.end()) return std::nullopt;
   if (!it->is_number()) wrongType("at", "a number of seconds");
-  double at = it->get<double>();
-  // The cap keeps nanoseconds well inside 64 bits.
-  if (!std::isfinite(at) || at < 0 || at > 1e9) {
-    throw ScenarioError("\"at\" must be between 0 and 1e9 seconds");
+  std::optional<int64_t> at = boundedNanoseconds(it->get<double>());
+  if (!at) {
+    throw ScenarioError("\"at\" must be a number of seconds from 0 to " +
+                        std::to_string(kMaxSeconds));
   }
-  return static_cast<int64_t>(std::llround(at * 1e9));
+  return at;
+}
+
+std::optional<int64_t> boundedNanoseconds(double seconds) {
+  if (!(seconds >= 0 && seconds <= static_cast<double>(kMaxSeconds))) return std::nullopt;
+  return static_cast<int64_t>(std::llround(seconds * 1e9));
 }
 
 std::string stringField(const Json& line, const char* key, std::string fallback) {
@@ -288,7 +368,7 @@ void allowOnly(const Json& line, std::initializer_list<const char*> keys) {
     if (key == "do" || key == "at") continue;
     bool known = false;
     for (const char* k : keys) known = known || key == k;
-    if (!known) throw ScenarioError("unknown field " + quoted(key));
+    if (!known) throw ScenarioError(namingError("unknown field", key));
   }
 }
 
@@ -328,7 +408,8 @@ std::function<void()> worldAction(const Json& line) {
       if (name == "delete") {
         allowOnly(line, {"count"});
         int32_t count = int32Field(line, "count", 1);
-        if (count < 0) throw ScenarioError("\"count\" must be 0 or more");
+        if (count < 0 || count > kMaxDeleteCount)
+          throw ScenarioError("\"count\" must be from 0 to " + std::to_string(kMaxDeleteCount));
         return [&world, count] { world.deleteBackward(count); };
       }
       if (name == "compose") {
@@ -385,7 +466,7 @@ std::function<void()> worldAction(const Json& line) {
         world.setHardwareKeyboardAttached(attach);
       };
   }
-  throw ScenarioError("unknown \"do\": " + quoted(name));
+  throw ScenarioError("unknown \"do\"");
 }
 
 }  // namespace zel::sim

@@ -3,30 +3,72 @@
 // start). Reading, checking and performing the user, device and wait lines; engine lines are
 // performed by their host (the player calls the C ABI).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/json.h"
+
 namespace zel::sim {
 
 using Json = nlohmann::json;
 
+// Bounds on what a line may ask for, so that a small input cannot ask for unbounded work or
+// memory. Messages never echo the input's strings: they name the line and the field.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;  // 16 MiB, without the break
+inline constexpr std::size_t kMaxConfigurationFileBytes = kMaxLineBytes;
+inline constexpr std::size_t kMaxInputBytes = std::size_t{256} << 20;  // a file read whole
+// The line's own object and a configuration nested as deep as the bridge reads.
+inline constexpr int kMaxLineDepth = kMaxJSONDepth + 1;
+inline constexpr int64_t kMaxSeconds = 86400;  // "at", a run of the clock, the tail: one day
+inline constexpr int32_t kMaxDeleteCount = 100000;
+
 // A line that cannot be performed: not JSON, unknown "do", a field of the wrong type or
-// unknown, time going backwards.
+// unknown, time going backwards, a line beyond the bounds above.
 class ScenarioError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+// The input itself failed (an I/O error), as opposed to a line in it being wrong.
+class ReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `what`, followed by `: "name"` when the name has the shape of the format's own names (up to 32
+// ASCII letters), so that a misspelt action shows while no other string of the input does.
+std::string namingError(std::string what, const std::string& name);
+
+// "what: reason" for an errno value, or `what` alone for 0.
+std::string ioFailure(const char* what, int code);
+
+// Reads an input line by line, holding at most kMaxLineBytes of one line (a final line without
+// a break counts; a trailing carriage return is kept). Throws ScenarioError for a longer line,
+// naming no content, and ReadError when the stream fails.
+class LineReader {
+ public:
+  explicit LineReader(std::istream& in) : in_(in) {}
+  bool next(std::string& line);           // false at the end of the input
+  int number() const { return number_; }  // of the line last read, from 1
+
+ private:
+  std::istream& in_;
+  int number_ = 0;
+};
+
 enum class LineKind { Engine, User, Device, Wait };
 
 // Parses one JSON text. An unpaired surrogate escape reads as U+FFFD, as it would reach the
-// bridge through the engine's UTF-8. Throws ScenarioError.
+// bridge through the engine's UTF-8. Throws ScenarioError, also for nesting deeper than
+// kMaxLineDepth.
 Json parseJSONLine(std::string_view text);
 
 // True for a line to skip: empty, white space only, or a comment starting with '#'.
@@ -39,9 +81,12 @@ struct Action {
 };
 Action actionOf(const Json& line);
 
-// "at" in nanoseconds, or none when absent. Throws for a value that is not a finite number
-// at or above 0.
+// "at" in nanoseconds, or none when absent. Throws for a value that is not a number from 0 to
+// kMaxSeconds.
 std::optional<int64_t> atOf(const Json& line);
+
+// Seconds from 0 to kMaxSeconds in nanoseconds, or none for anything else (NaN included).
+std::optional<int64_t> boundedNanoseconds(double seconds);
 
 // Field readers. Each throws ScenarioError naming the field when its value has the wrong type;
 // absent fields give the fallback.

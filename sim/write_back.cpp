@@ -1,6 +1,8 @@
 #include "sim/write_back.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <istream>
 #include <ostream>
 
@@ -37,6 +39,32 @@ UITextInputView& shownInput(const std::u16string& configurationJSON) {
   return controller->currentView()->textInput();
 }
 
+// Runs `each` on every line of `in`, stopping at the first malformed line, failed read or
+// failed write, with the codes and messages of validateJSONLines.
+int eachLine(std::istream& in, std::ostream& out, std::ostream& err, const std::string& source,
+             const std::function<void(const std::string&)>& each) {
+  LineReader lines(in);
+  std::string text;
+  try {
+    while (lines.next(text)) {
+      each(text);
+      if (out.fail()) break;
+    }
+  } catch (const ScenarioError& e) {
+    out.flush();
+    err << source << ':' << lines.number() << ": " << e.what() << '\n';
+    return 2;
+  } catch (const ReadError& e) {
+    out.flush();
+    err << source << ": " << e.what() << '\n';
+    return 1;
+  }
+  out.flush();
+  if (!out.fail()) return 0;
+  err << ioFailure("cannot write the output", errno) << '\n';
+  return 1;
+}
+
 }  // namespace
 
 std::u16string writeBack(const std::u16string& configurationJSON, const std::u16string& text,
@@ -64,48 +92,39 @@ std::u16string typed(const std::u16string& configurationJSON, const std::u16stri
   return input.text();
 }
 
-int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bool typing) {
-  std::string text;
-  for (int number = 1; std::getline(in, text); ++number) {
-    if (isBlankOrComment(text)) continue;
-    try {
-      Json line = parseJSONLine(text);
-      if (!line.is_object()) throw ScenarioError("a line must be a JSON object");
-      for (auto it = line.begin(); it != line.end(); ++it) {
-        const std::string& key = it.key();
-        if (key != "config" && key != "text" && key != "selectionStart" && key != "selectionEnd") {
-          throw ScenarioError("unknown field \"" + key + "\"");
-        }
+int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bool typing,
+                      const std::string& source) {
+  return eachLine(in, out, err, source, [&out, typing](const std::string& text) {
+    if (isBlankOrComment(text)) return;
+    Json line = parseJSONLine(text);
+    if (!line.is_object()) throw ScenarioError("a line must be a JSON object");
+    for (auto it = line.begin(); it != line.end(); ++it) {
+      const std::string& key = it.key();
+      if (key != "config" && key != "text" && key != "selectionStart" && key != "selectionEnd") {
+        throw ScenarioError(namingError("unknown field", key));
       }
-      const std::string configuration = configurationField(line, "config");
-      std::u16string value = utf8ToUtf16Lossy(stringField(line, "text"));
-      const Selection selection = selectionFields(line, static_cast<int32_t>(value.size()));
-      const std::u16string json = utf8ToUtf16Lossy(configuration);
-      std::u16string result =
-          typing ? typed(json, value) : writeBack(json, value, selection.start, selection.end);
-      out << "{\"text\":"
-          << Json(outputText(result)).dump(-1, ' ', false, Json::error_handler_t::replace) << "}\n";
-    } catch (const ScenarioError& e) {
-      out.flush();
-      err << "line " << number << ": " << e.what() << '\n';
-      return 2;
     }
-  }
-  return 0;
+    const std::string configuration = configurationField(line, "config");
+    std::u16string value = utf8ToUtf16Lossy(stringField(line, "text"));
+    const Selection selection = selectionFields(line, static_cast<int32_t>(value.size()));
+    const std::u16string json = utf8ToUtf16Lossy(configuration);
+    std::u16string result =
+        typing ? typed(json, value) : writeBack(json, value, selection.start, selection.end);
+    out << "{\"text\":"
+        << Json(outputText(result)).dump(-1, ' ', false, Json::error_handler_t::replace) << "}\n";
+  });
 }
 
 int validatePlainLines(const std::string& configurationJSON, std::istream& in, std::ostream& out,
-                       bool typing) {
+                       std::ostream& err, bool typing, const std::string& source) {
   const std::u16string configuration = utf8ToUtf16Lossy(configurationJSON);
-  std::string line;
-  while (std::getline(in, line)) {
+  return eachLine(in, out, err, source, [&](const std::string& line) {
     std::u16string value = utf8ToUtf16Lossy(stripCarriageReturn(line));
     const auto caret = static_cast<int32_t>(value.size());
     out << outputText(typing ? typed(configuration, value)
                              : writeBack(configuration, value, caret, caret))
         << '\n';
-  }
-  return 0;
+  });
 }
 
 }  // namespace zel::sim

@@ -21,11 +21,14 @@ std::u16string typed(const std::u16string& configurationJSON, const std::u16stri
 
 // JSON Lines {"config": object or string, "text": …, "selectionStart": …, "selectionEnd": …}
 // to {"text": …} lines, by writeBack, or by typed when typing (the selection is then not used).
-// Returns 0, or 2 after "line N: message" on err.
-int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bool typing = false);
+// Returns 0; 2 after "SOURCE:N: message" on err for a malformed line; 1 after "SOURCE: cannot
+// read: …" or "cannot write the output" on err. Lines are read as the player reads them
+// (LineReader).
+int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bool typing = false,
+                      const std::string& source = "-");
 
-// Plain text lines (the caret at the end of each) to plain lines.
+// Plain text lines (the caret at the end of each) to plain lines; returns as above.
 int validatePlainLines(const std::string& configurationJSON, std::istream& in, std::ostream& out,
-                       bool typing = false);
+                       std::ostream& err, bool typing = false, const std::string& source = "-");
 
 }  // namespace zel::sim

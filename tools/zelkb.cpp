@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bridge/zelkeyboard.h"
 #include "sim/player.h"
+#include "sim/scenario.h"
 #include "sim/timeline.h"
 #include "sim/timeline_html.h"
 #include "sim/write_back.h"
@@ -47,7 +49,7 @@ const char* const kPlayHelp =
     "                  equal, \"at\" within 0.0005 s); on the first difference print the\n"
     "                  expected and the actual line, the scenario line last performed and\n"
     "                  the lines before it on standard error, and exit with status 1\n"
-    "  --tail S        seconds to run after the last line (default 5)\n"
+    "  --tail S        seconds to run after the last line, 0 to 86400 (default 5)\n"
     "  --trace-state   also print the controller's state at every change\n"
     "  --trace-keyboard  also print the traits the bridge set whenever the system keyboard\n"
     "                  comes up, and whenever they change while it is up\n"
@@ -58,9 +60,13 @@ const char* const kPlayHelp =
     "                  in a browser (the trace on standard output stays the same)\n"
     "  -h, --help      show this help\n"
     "\n"
-    "Exit status: 0 played (and matched GOLDEN); 1 unreadable file, a trace that differs\n"
-    "from GOLDEN or an unwritable timeline; 2 bad usage, a malformed line (the message names\n"
-    "the line, after the trace so far) or, with --strict, a configuration problem.\n";
+    "Limits: a line holds at most 16 MiB, a scenario at most 256 MiB; \"at\" is at most 86400\n"
+    "seconds; a \"delete\" count at most 100000.\n"
+    "\n"
+    "Exit status: 0 played (and matched GOLDEN); 1 a file that cannot be read, a trace that\n"
+    "cannot be written or that differs from GOLDEN, or an unwritable timeline; 2 bad usage, a\n"
+    "malformed line (FILE:LINE: message, after the trace so far) or, with --strict, a\n"
+    "configuration problem.\n";
 
 const char* const kValidateHelp =
     "usage: zelkb validate [FILE|-] [--config CONFIG] [--typed] [--strict]\n"
@@ -79,14 +85,16 @@ const char* const kValidateHelp =
     "                    check and the change handling, so the character limit and the emoji\n"
     "                    filter apply too (the selection fields are not used)\n"
     "  --config CONFIG   read plain text lines instead, each validated under the keyboard\n"
-    "                    configuration in the file CONFIG, and print plain lines\n"
+    "                    configuration in the file CONFIG (at most 16 MiB), and print plain\n"
+    "                    lines\n"
     "  --strict          refuse when a configuration has a problem that 'zelkb lint'\n"
     "                    reports (they are warnings on standard error otherwise)\n"
     "  -h, --help        show this help\n"
     "\n"
-    "Each line runs in a fresh simulated world. Unpaired surrogates print as U+FFFD. Exit\n"
-    "status: 0 done; 1 unreadable file; 2 bad usage, a malformed line or, with --strict, a\n"
-    "configuration problem.\n";
+    "Each line runs in a fresh simulated world. Unpaired surrogates print as U+FFFD. Lines\n"
+    "and limits are those of 'zelkb play'. Exit status: 0 done; 1 a file that cannot be read\n"
+    "or output that cannot be written; 2 bad usage, a malformed line (FILE:LINE: message), a\n"
+    "configuration file over its limit or, with --strict, a configuration problem.\n";
 
 const char* const kLintHelp =
     "usage: zelkb lint FILE...\n"
@@ -113,12 +121,12 @@ std::istream* openInput(const std::string& path, std::ifstream& file) {
   if (path.empty() || path == "-") return &std::cin;
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
-    std::cerr << "zelkb: cannot read " << path << ": it is a directory\n";
+    std::cerr << path << ": cannot read: it is a directory\n";
     return nullptr;
   }
   file.open(path, std::ios::binary);
   if (!file) {
-    std::cerr << "zelkb: cannot read " << path << ": " << std::strerror(errno) << '\n';
+    std::cerr << path << ": cannot read: " << std::strerror(errno) << '\n';
     return nullptr;
   }
   return &file;
@@ -126,13 +134,56 @@ std::istream* openInput(const std::string& path, std::ifstream& file) {
 
 bool isHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 
-std::string readAll(std::istream& in) {
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::string displayName(const std::string& path) { return path.empty() ? "-" : path; }
+
+// Reads a scenario or validate input whole (it is checked before it is played), line by line
+// under the player's limits. None after a message; `status` is then the exit status.
+std::optional<std::string> readLines(std::istream& in, const std::string& path, int& status) {
+  zel::sim::LineReader lines(in);
+  std::string text, line;
+  try {
+    while (lines.next(line)) {
+      if (text.size() + line.size() >= zel::sim::kMaxInputBytes) {
+        throw zel::sim::ScenarioError("the input is larger than " +
+                                      std::to_string(zel::sim::kMaxInputBytes >> 20) + " MiB");
+      }
+      text += line;
+      text += '\n';
+    }
+    return text;
+  } catch (const zel::sim::ScenarioError& e) {
+    std::cerr << displayName(path) << ':' << lines.number() << ": " << e.what() << '\n';
+    status = kUsage;
+  } catch (const zel::sim::ReadError& e) {
+    std::cerr << displayName(path) << ": " << e.what() << '\n';
+    status = kUnreadable;
+  }
+  return std::nullopt;
 }
 
-std::string displayName(const std::string& path) { return path.empty() ? "-" : path; }
+// Reads a configuration or golden file whole, refusing one over `limit` bytes. None after a
+// message; `status` is then the exit status.
+std::optional<std::string> readFile(const std::string& path, std::size_t limit, int& status) {
+  std::ifstream file;
+  status = kUnreadable;
+  if (openInput(path, file) == nullptr) return std::nullopt;
+  std::string text;
+  char chunk[1 << 16];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(file.gcount()));
+    if (text.size() > limit) {
+      std::cerr << path << ": larger than " << (limit >> 20) << " MiB\n";
+      status = kUsage;
+      return std::nullopt;
+    }
+    if (!file) break;
+  }
+  if (file.bad()) {
+    std::cerr << path << ": " << zel::sim::ioFailure("cannot read", errno) << '\n';
+    return std::nullopt;
+  }
+  return text;
+}
 
 // Prints the findings on err; true when there were any.
 bool report(const std::vector<zel::tools::Finding>& findings, const std::string& file,
@@ -141,13 +192,10 @@ bool report(const std::vector<zel::tools::Finding>& findings, const std::string&
   return !findings.empty();
 }
 
-int playTo(std::istringstream& scenario, std::ostream& trace, const zel::sim::PlayOptions& options,
+int playTo(std::istringstream& scenario, std::ostream& trace, zel::sim::PlayOptions options,
            const std::string& path) {
-  std::ostringstream err;
-  int status = zel::sim::play(scenario, trace, err, options);
-  trace.flush();
-  if (status != 0) std::cerr << "zelkb: " << (path.empty() ? "" : path + ": ") << err.str();
-  return status;
+  options.source = displayName(path);
+  return zel::sim::play(scenario, trace, std::cerr, options);
 }
 
 int play(const std::vector<std::string>& args) {
@@ -176,8 +224,9 @@ int play(const std::vector<std::string>& args) {
       const std::string& value = args[++i];
       char* end = nullptr;
       double tail = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || !std::isfinite(tail) || tail < 0 || tail > 1e9) {
-        return usageError("--tail must be a number of seconds at or above 0, not '" + value + "'",
+      if (value.empty() || *end != '\0' || !zel::sim::boundedNanoseconds(tail)) {
+        return usageError("--tail must be a number of seconds from 0 to " +
+                              std::to_string(zel::sim::kMaxSeconds) + ", not '" + value + "'",
                           "play");
       }
       options.tailSeconds = tail;
@@ -193,15 +242,19 @@ int play(const std::vector<std::string>& args) {
   std::ifstream file;
   std::istream* in = openInput(path, file);
   if (in == nullptr) return kUnreadable;
-  std::istringstream scenario(readAll(*in));
+  int status = 0;
+  std::optional<std::string> text = readLines(*in, path, status);
+  if (!text) return status;
+  std::istringstream scenario(std::move(*text));
   if (report(zel::tools::lintLines(scenario.str(), false), displayName(path), std::cerr) &&
       strict) {
     return kUsage;
   }
-  std::ifstream goldenFile;
-  if (!goldenPath.empty() && (goldenPath == "-" || openInput(goldenPath, goldenFile) == nullptr)) {
+  std::optional<std::string> golden;
+  if (!goldenPath.empty()) {
     if (goldenPath == "-") return usageError("--expect needs a file, not standard input", "play");
-    return kUnreadable;
+    golden = readFile(goldenPath, zel::sim::kMaxInputBytes, status);
+    if (!golden) return status;
   }
   // Opened before playing, so that a timeline that cannot be written costs no session.
   std::ofstream timelineFile;
@@ -214,11 +267,10 @@ int play(const std::vector<std::string>& args) {
     }
     options.timeline = &timeline;
   }
-  int status = 0;
   if (goldenPath.empty()) {
     status = playTo(scenario, std::cout, options, path);
   } else {
-    zel::tools::TraceExpectation expectation(readAll(goldenFile));
+    zel::tools::TraceExpectation expectation(std::move(*golden));
     int scenarioLine = 0;
     options.performing = [&scenarioLine](int line) { scenarioLine = line; };
     zel::tools::ExpectingBuffer buffer(std::cout.rdbuf(), expectation, &scenarioLine);
@@ -269,13 +321,14 @@ int validate(const std::vector<std::string>& args) {
     }
   }
   std::string configuration;
+  int status = 0;
   if (haveConfig) {
-    std::ifstream config;
-    if (configPath == "-" || openInput(configPath, config) == nullptr) {
-      if (configPath == "-") std::cerr << "zelkb: --config needs a file, not standard input\n";
-      return configPath == "-" ? kUsage : kUnreadable;
-    }
-    configuration = readAll(config);
+    if (configPath == "-")
+      return usageError("--config needs a file, not standard input", "validate");
+    std::optional<std::string> text =
+        readFile(configPath, zel::sim::kMaxConfigurationFileBytes, status);
+    if (!text) return status;
+    configuration = std::move(*text);
     if (report(zel::tools::lintConfigurationText(configuration), configPath, std::cerr) && strict) {
       return kUsage;
     }
@@ -283,16 +336,17 @@ int validate(const std::vector<std::string>& args) {
   std::ifstream file;
   std::istream* in = openInput(path, file);
   if (in == nullptr) return kUnreadable;
-  if (haveConfig) return zel::sim::validatePlainLines(configuration, *in, std::cout, typing);
-  std::istringstream lines(readAll(*in));
+  if (haveConfig) {
+    return zel::sim::validatePlainLines(configuration, *in, std::cout, std::cerr, typing,
+                                        displayName(path));
+  }
+  std::optional<std::string> text = readLines(*in, path, status);
+  if (!text) return status;
+  std::istringstream lines(std::move(*text));
   if (report(zel::tools::lintLines(lines.str(), false), displayName(path), std::cerr) && strict) {
     return kUsage;
   }
-  std::ostringstream err;
-  int status = zel::sim::validateJSONLines(lines, std::cout, err, typing);
-  std::cout.flush();
-  if (status != 0) std::cerr << "zelkb: " << (havePath ? path + ": " : "") << err.str();
-  return status;
+  return zel::sim::validateJSONLines(lines, std::cout, std::cerr, typing, displayName(path));
 }
 
 int lint(const std::vector<std::string>& args) {
@@ -310,11 +364,14 @@ int lint(const std::vector<std::string>& args) {
   for (const std::string& path : paths) {
     std::ifstream file;
     std::istream* in = openInput(path, file);
-    if (in == nullptr) {
+    int status = 0;
+    std::optional<std::string> text;
+    if (in != nullptr) text = readLines(*in, path, status);
+    if (!text) {
       unreadable = true;
       continue;
     }
-    reported = report(zel::tools::lintText(readAll(*in)), path, std::cout) || reported;
+    reported = report(zel::tools::lintText(*text), path, std::cout) || reported;
   }
   if (unreadable) return kUsage;
   return reported ? 1 : 0;
@@ -331,17 +388,28 @@ int main(int argc, char** argv) {
   }
   const std::string command = args.front();
   args.erase(args.begin());
+  int status = kUsage;
   if (isHelp(command)) {
     std::cout << kMainHelp;
-    return 0;
-  }
-  if (command == "--version") {
+    status = 0;
+  } else if (command == "--version") {
     std::cout << "zelkb " << ZELNativeKeyboard_version() << '\n';
-    return 0;
+    status = 0;
+  } else if (command == "play") {
+    status = play(args);
+  } else if (command == "lint") {
+    status = lint(args);
+  } else if (command == "validate") {
+    status = validate(args);
+  } else {
+    std::cerr << "zelkb: unknown command '" << command << "'\n" << kMainHelp;
   }
-  if (command == "play") return play(args);
-  if (command == "lint") return lint(args);
-  if (command == "validate") return validate(args);
-  std::cerr << "zelkb: unknown command '" << command << "'\n" << kMainHelp;
-  return kUsage;
+  // The last of what was written leaves here; the player and validation check their own writes
+  // as they go, this catches the rest (help, lint's findings, a trace compared with --expect).
+  std::cout.flush();
+  if (std::cout.fail() && status != kUnreadable) {
+    std::cerr << "zelkb: " << zel::sim::ioFailure("cannot write to standard output", errno) << '\n';
+    return kUnreadable;
+  }
+  return status;
 }

@@ -3,12 +3,22 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ios>
+#include <iterator>
 #include <set>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "bridge/native_keyboard.h"
@@ -103,6 +113,14 @@ class BadInput : public ::testing::Test {
 
 std::string nested(int depth) {
   return std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
+}
+
+// {"a":{"a":…1…}} with `depth` objects.
+std::string deepObject(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "{\"a\":";
+  text += '1';
+  return text + std::string(size_t(depth), '}');
 }
 
 TEST_F(BadInput, ConfigurationTextsThatCannotBeReadGiveTheDefaults) {
@@ -329,19 +347,33 @@ TEST(BadInputPlayer, HostileScenarioLinesStopWithTheirLineNumber) {
   };
   const Row rows[] = {
       {"ill-formed UTF-8", "{\"do\":\"initialize\"}\n{\"do\":\"type\",\"text\":\"\xFF\"}\n", 2,
-       "line 2: "},
-      {"a raw control character in a string", "{\"do\":\"type\",\"text\":\"a\x01\"}\n", 2,
-       "line 1: "},
-      {"a NUL byte", std::string("{\"do\":\"wait\"}\n{\"do\":\"wa\0it\"}\n", 26), 2, "line 2: "},
+       "-:2: "},
+      {"a raw control character in a string", "{\"do\":\"type\",\"text\":\"a\x01\"}\n", 2, "-:1: "},
+      {"a NUL byte", std::string("{\"do\":\"wait\"}\n{\"do\":\"wa\0it\"}\n", 26), 2, "-:2: "},
       {"a configuration nested too deep",
        "{\"do\":\"initialize\"}\n{\"do\":\"showKeyboard\",\"configuration\":" + nested(100000) +
            "}\n",
-       2, "line 2: "},
-      {"an object at the top that is a list", "# a comment\n\n[{\"do\":\"wait\"}]\n", 2,
-       "line 3: "},
-      {"\"at\" not a number", "{\"at\":\"1\",\"do\":\"wait\"}\n", 2, "line 1: "},
-      {"\"at\" negative", "{\"at\":-1,\"do\":\"wait\"}\n", 2, "line 1: "},
-      {"a count of the wrong kind", "{\"do\":\"delete\",\"count\":\"many\"}\n", 2, "line 1: "},
+       2, "-:2: "},
+      {"an object at the top that is a list", "# a comment\n\n[{\"do\":\"wait\"}]\n", 2, "-:3: "},
+      {"a configuration object nested 70,000 deep",
+       "{\"do\":\"initialize\"}\n{\"do\":\"showKeyboard\",\"configuration\":" + deepObject(70000) +
+           "}\n",
+       2, "-:2: arrays and objects nest deeper than 513 levels"},
+      {"a configuration nested as deep as the bridge reads",
+       "{\"do\":\"initialize\"}\n{\"do\":\"showKeyboard\",\"configuration\":" + deepObject(512) +
+           "}\n",
+       0, ""},
+      {"\"at\" not a number", "{\"at\":\"1\",\"do\":\"wait\"}\n", 2, "-:1: "},
+      {"\"at\" negative", "{\"at\":-1,\"do\":\"wait\"}\n", 2, "-:1: "},
+      {"\"at\" beyond a day", "{\"at\":86400.5,\"do\":\"wait\"}\n", 2,
+       "-:1: \"at\" must be a number of seconds from 0 to 86400"},
+      {"\"at\" a day", "{\"do\":\"initialize\"}\n{\"at\":86400,\"do\":\"wait\"}\n", 0, ""},
+      {"a count of the wrong kind", "{\"do\":\"delete\",\"count\":\"many\"}\n", 2, "-:1: "},
+      {"a count of 2^31 - 1", "{\"do\":\"delete\",\"count\":2147483647}\n", 2,
+       "-:1: \"count\" must be from 0 to 100000"},
+      {"a line longer than 16 MiB",
+       "{\"do\":\"wait\"}\n{\"do\":\"paste\",\"text\":\"" + std::string(16 << 20, 'p') + "\"}\n", 2,
+       "-:2: longer than 16 MiB"},
       {"Windows line endings", "{\"do\":\"initialize\"}\r\n{\"at\":1,\"do\":\"wait\"}\r\n", 0, ""},
       {"a megabyte pasted",
        "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n{\"do\":\"showKeyboard\"}\n"
@@ -361,6 +393,143 @@ TEST(BadInputPlayer, HostileScenarioLinesStopWithTheirLineNumber) {
     else
       EXPECT_THAT(err.str(), StartsWith(row.err));
   }
+}
+
+// An input that never ends: '\0' bytes, as from /dev/zero, counted as they are read.
+class EndlessZeros : public std::streambuf {
+ public:
+  std::size_t handedOut = 0;
+
+ protected:
+  int_type underflow() override {
+    handedOut += sizeof chunk_;
+    setg(chunk_, chunk_, chunk_ + sizeof chunk_);
+    return 0;
+  }
+
+ private:
+  char chunk_[4096] = {};
+};
+
+// A file whose reading fails with EIO after its first line, the way a file stream reports it.
+class FailingRead : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    if (!served_) {
+      served_ = true;
+      setg(line_, line_, line_ + sizeof line_ - 1);
+      return traits_type::to_int_type(line_[0]);
+    }
+    throw std::ios_base::failure("read", std::error_code(EIO, std::system_category()));
+  }
+
+ private:
+  bool served_ = false;
+  char line_[16] = "{\"do\":\"wait\"}\n";
+};
+
+// An output that refuses every byte, like a full disk.
+class FullDisk : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+const char* const kScenario =
+    "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n{\"do\":\"showKeyboard\"}\n";
+
+TEST(BadInputPlayer, EndlessAndFailingStreamsStopWithAnError) {
+  {
+    SCOPED_TRACE("an endless input without a line break");
+    EndlessZeros zeros;
+    std::istream in(&zeros);
+    std::ostringstream trace, err;
+    EXPECT_EQ(zel::sim::play(in, trace, err), 2);
+    EXPECT_EQ(err.str(), "-:1: longer than 16 MiB\n");
+    EXPECT_LE(zeros.handedOut, (std::size_t{16} << 20) + 4096) << "read no further than the cap";
+  }
+  {
+    SCOPED_TRACE("a read that fails");
+    FailingRead failing;
+    std::istream in(&failing);
+    std::ostringstream trace, err;
+    EXPECT_EQ(zel::sim::play(in, trace, err), 1);
+    EXPECT_EQ(err.str(), "-: cannot read: Input/output error\n");
+  }
+  {
+    SCOPED_TRACE("a trace that cannot be written");
+    std::istringstream in(kScenario);
+    FullDisk full;
+    std::ostream trace(&full);
+    std::ostringstream err;
+    EXPECT_EQ(zel::sim::play(in, trace, err), 1);
+    EXPECT_THAT(err.str(), StartsWith("cannot write the trace"));
+  }
+  {
+    SCOPED_TRACE("a tail beyond the bound");
+    std::istringstream in(kScenario);
+    std::ostringstream trace, err;
+    zel::sim::PlayOptions options;
+    options.tailSeconds = 1e9;
+    options.source = "s.jsonl";
+    EXPECT_EQ(zel::sim::play(in, trace, err, options), 2);
+    EXPECT_EQ(err.str(), "s.jsonl: the tail must be from 0 to 86400 seconds\n");
+    EXPECT_EQ(trace.str(), "") << "refused before anything is played";
+  }
+}
+
+namespace fs = std::filesystem;
+
+fs::path zelkb() {
+  return fs::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "zelkb";
+}
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(BadInputCommandLine, ReadAndWriteFailuresAndBoundsGiveTheDocumentedStatus) {
+  struct Row {
+    const char* name;
+    std::string arguments;  // shell words after zelkb, redirections included
+    int status;
+    std::string err;  // the start of standard error
+  };
+  char pattern[] = "/tmp/zel-bad-input-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  std::ofstream(dir / "s.jsonl") << kScenario;
+  std::ofstream(dir / "text.txt") << "abc\n";
+  std::ofstream(dir / "deep.jsonl") << "{\"config\":" << deepObject(70000) << ",\"text\":\"a\"}\n";
+  const std::string scenario = (dir / "s.jsonl").string();
+  const std::string text = (dir / "text.txt").string();
+  const Row rows[] = {
+      {"a trace to a full disk", "play " + scenario + " >/dev/full", 1, "cannot write the trace"},
+      {"a trace to a closed standard output", "play " + scenario + " >&-", 1,
+       "cannot write the trace"},
+      {"help to a full disk", "play --help >/dev/full", 1, "zelkb: cannot write"},
+      {"validation to a full disk", "validate " + text + " --config " + scenario + " >/dev/full", 1,
+       "cannot write the output"},
+      {"validation of a configuration nested 70,000 deep",
+       "validate " + (dir / "deep.jsonl").string(), 2,
+       (dir / "deep.jsonl").string() + ":1: arrays and objects nest deeper"},
+      {"an endless scenario", "play /dev/zero >/dev/null", 2, "/dev/zero:1: longer than 16 MiB"},
+      {"an endless configuration", "validate " + text + " --config /dev/zero >/dev/null", 2,
+       "/dev/zero: larger than 16 MiB"},
+      {"a tail beyond a day", "play " + scenario + " --tail 86401 >/dev/null", 2,
+       "zelkb: --tail must be a number of seconds from 0 to 86400"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string command =
+        zelkb().string() + " " + row.arguments + " 2>" + (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), row.status) << command;
+    EXPECT_THAT(readAll(dir / "err.txt"), StartsWith(row.err));
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -96,36 +96,36 @@ TEST(Player, MalformedLinesStopWithTheLineNumberAfterTheTraceSoFar) {
     std::string line, message;
   };
   const std::vector<Case> cases = {
-      {"not json", "line 5: not JSON"},
-      {"[1,2]", "line 5: a line must be a JSON object"},
-      {"{\"at\":3}", "line 5: missing \"do\""},
-      {"{\"do\":\"jump\"}", "line 5: unknown \"do\": \"jump\""},
-      {"{\"do\":\"type\",\"text\":5}", "line 5: \"text\" must be a string"},
-      {"{\"do\":\"delete\",\"count\":1.5}", "line 5: \"count\" must be an integer"},
+      {"not json", "-:5: not JSON"},
+      {"[1,2]", "-:5: a line must be a JSON object"},
+      {"{\"at\":3}", "-:5: missing \"do\""},
+      {"{\"do\":\"jump\"}", "-:5: unknown \"do\": \"jump\""},
+      {"{\"do\":\"type\",\"text\":5}", "-:5: \"text\" must be a string"},
+      {"{\"do\":\"delete\",\"count\":1.5}", "-:5: \"count\" must be an integer"},
       {"{\"do\":\"showKeyboard\",\"selectionStart\":4294967296}",
-       "line 5: \"selectionStart\" must be a 32-bit integer"},
+       "-:5: \"selectionStart\" must be a 32-bit integer"},
       {"{\"do\":\"showKeyboard\",\"configuration\":[1]}",
-       "line 5: \"configuration\" must be an object or a string"},
-      {"{\"do\":\"wait\",\"at\":0.5}", "line 5: \"at\" goes back in time"},
-      {"{\"do\":\"wait\",\"at\":\"soon\"}", "line 5: \"at\" must be a number of seconds"},
-      {"{\"do\":\"type\",\"txt\":\"a\"}", "line 5: unknown field \"txt\""},
-      {"{\"do\":\"type\",\"thread\":\"engine\"}", "line 5: unknown field \"thread\""},
+       "-:5: \"configuration\" must be an object or a string"},
+      {"{\"do\":\"wait\",\"at\":0.5}", "-:5: \"at\" goes back in time"},
+      {"{\"do\":\"wait\",\"at\":\"soon\"}", "-:5: \"at\" must be a number of seconds"},
+      {"{\"do\":\"type\",\"txt\":\"a\"}", "-:5: unknown field: \"txt\""},
+      {"{\"do\":\"type\",\"thread\":\"engine\"}", "-:5: unknown field: \"thread\""},
       {"{\"do\":\"hideKeyboard\",\"thread\":\"ui\"}",
-       "line 5: \"thread\" must be \"main\" or \"engine\""},
+       "-:5: \"thread\" must be \"main\" or \"engine\""},
       {"{\"do\":\"initialize\",\"thread\":\"engine\"}",
-       "line 5: \"initialize\" runs on the main thread"},
+       "-:5: \"initialize\" runs on the main thread"},
       {"{\"do\":\"initialize\",\"nullCallbacks\":[\"onNothing\"]}",
-       "line 5: \"nullCallbacks\": unknown callback \"onNothing\""},
+       "-:5: \"nullCallbacks\" names an unknown callback: \"onNothing\""},
       {"{\"do\":\"device\",\"hardwareKeyboardLookup\":\"maybe\"}",
-       "line 5: \"hardwareKeyboardLookup\" must be"},
+       "-:5: \"hardwareKeyboardLookup\" must be"},
       {"{\"do\":\"device\",\"windowHeight\":-1}",
-       "line 5: \"windowHeight\" must be a number at or above 0"},
+       "-:5: \"windowHeight\" must be a number at or above 0"},
       {"{\"do\":\"device\",\"smartPunctuation\":0}",
-       "line 5: \"smartPunctuation\" must be true or false"},
-      {"{\"do\":\"credentialStore\",\"fail\":false}", "line 5: \"fail\" must be a message or null"},
+       "-:5: \"smartPunctuation\" must be true or false"},
+      {"{\"do\":\"credentialStore\",\"fail\":false}", "-:5: \"fail\" must be a message or null"},
       {"{\"do\":\"compose\",\"text\":\"ni\",\"caret\":3}",
-       "line 5: \"caret\" must lie within \"text\": 0 to 2 UTF-16 units"},
-      {"{\"do\":\"commit\",\"text\":1}", "line 5: \"text\" must be a string"},
+       "-:5: \"caret\" must lie within \"text\": 0 to 2 UTF-16 units"},
+      {"{\"do\":\"commit\",\"text\":1}", "-:5: \"text\" must be a string"},
   };
   // Comment and blank lines count for the line number.
   const std::string prefix =
@@ -199,12 +199,12 @@ TEST(Player, ComposeAndCommitRefuseWhatTheInputCannotDo) {
   };
   const Case cases[] = {
       {std::string(kShown) + R"({"at":1,"do":"commit"})",
-       "line 5: \"commit\" without marked text: \"compose\" first"},
+       "-:5: \"commit\" without marked text: \"compose\" first"},
       {R"({"do":"initialize"}
 {"do":"enableUpdates"}
 {"do":"showKeyboard","configuration":{"secure":true}}
 {"at":1,"do":"compose","text":"ni"})",
-       "line 4: \"compose\" on a secure input: it takes no marked text"},
+       "-:4: \"compose\" on a secure input: it takes no marked text"},
   };
   for (const Case& c : cases) {
     Played p = playText(c.scenario);

@@ -128,6 +128,26 @@ TEST(Secrets, APasswordIsStoredButNeverTracedOrLogged) {
   }
 }
 
+TEST(Secrets, AMalformedLineNamesTheLineButNoPassword) {
+  const std::string lines[] = {
+      R"({"do":"type","text":")" + kPassword + "\x01\"}",  // a raw control character
+      R"({"do":"type","text":")" + kPassword + "\xFF\"}",  // ill-formed UTF-8
+      R"({"do":"type","text":")" + kPassword,              // cut short
+      R"({"do":"type","text":")" + kPassword + R"(\q"})",  // a bad escape
+      R"({"do":")" + kPassword + R"("})",                  // in place of an action
+      R"({"do":"type",")" + kPassword + R"(":1})",         // in place of a field
+      R"({"do":"initialize","nullCallbacks":[")" + kPassword + R"("]})",
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    std::istringstream in(kStart + line + "\n");
+    std::ostringstream trace, err;
+    EXPECT_EQ(zel::sim::play(in, trace, err), 2);
+    EXPECT_THAT(err.str(), testing::StartsWith("-:3: "));
+    expectNoSecret("standard error", err.str());
+  }
+}
+
 // The zelkb program next to this test program's build folder.
 fs::path zelkb() {
   return fs::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "zelkb";

@@ -53,11 +53,10 @@ TEST(WriteBack, JsonLinesDefaultTheConfigAndTheCaretAndPrintLoneSurrogatesAsRepl
 
 TEST(WriteBack, MalformedJsonLinesStopWithTheLineNumber) {
   const char* const cases[][2] = {
-      {"{\"config\":3,\"text\":\"a\"}", "line 2: \"config\" must be an object or a string"},
-      {"{\"text\":1}", "line 2: \"text\" must be a string"},
-      {"{\"txt\":\"a\"}", "line 2: unknown field \"txt\""},
-      {"{\"text\":\"a\",\"selectionStart\":\"0\"}",
-       "line 2: \"selectionStart\" must be an integer"},
+      {"{\"config\":3,\"text\":\"a\"}", "-:2: \"config\" must be an object or a string"},
+      {"{\"text\":1}", "-:2: \"text\" must be a string"},
+      {"{\"txt\":\"a\"}", "-:2: unknown field: \"txt\""},
+      {"{\"text\":\"a\",\"selectionStart\":\"0\"}", "-:2: \"selectionStart\" must be an integer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
@@ -71,8 +70,8 @@ TEST(WriteBack, MalformedJsonLinesStopWithTheLineNumber) {
 
 TEST(WriteBack, PlainLinesUseTheConfigurationFile) {
   std::istringstream in("12a3\r\n\nx9\n");
-  std::ostringstream out;
-  EXPECT_EQ(validatePlainLines(R"({"characterValidation":1})", in, out), 0);
+  std::ostringstream out, err;
+  EXPECT_EQ(validatePlainLines(R"({"characterValidation":1})", in, out, err), 0);
   EXPECT_EQ(out.str(), "123\n\n9\n");
 }
 
