@@ -179,6 +179,9 @@ void ZELNativeKeyboard::enableUpdates() { performOnMainThread(*this, enableUpdat
 void ZELNativeKeyboard::disableUpdates() { performOnMainThread(*this, disableUpdatesNow); }
 
 void ZELNativeKeyboard::update() {
+  // What engine threads post from here on waits for the next step, so threads that keep posting
+  // cannot keep the main thread in this one.
+  const uint64_t mark = unityEventQueue() ? unityEventQueue()->enqueuedCount() : 0;
   switch (keyboardState()) {
     case KeyboardState::SwitchingView:
       // The previous view's keyboard must go before the new view takes the focus.
@@ -213,9 +216,10 @@ void ZELNativeKeyboard::update() {
       break;
   }
 
-  // A request the engine posted from inside the callback above is drained here too.
+  // A request the engine posted from inside the callback above, or from a callback during the
+  // drain, is drained here too: it was posted on the main thread.
   setCurrentEvent(nullptr);
-  while (std::shared_ptr<ZELIUnityEvent> event = popEvent()) {
+  while (std::shared_ptr<ZELIUnityEvent> event = popEvent(mark)) {
     setCurrentEvent(event);
     switch (static_cast<EventType>(event->getType())) {
       case EventType::TextEditUpdate:
@@ -240,9 +244,9 @@ void ZELNativeKeyboard::update() {
   updateKeyboardHeight();
 }
 
-std::shared_ptr<ZELIUnityEvent> ZELNativeKeyboard::popEvent() {
+std::shared_ptr<ZELIUnityEvent> ZELNativeKeyboard::popEvent(uint64_t mark) {
   if (!unityEventQueue() || unityEventQueue()->getCount() == 0) return nullptr;
-  return unityEventQueue()->dequeue();
+  return unityEventQueue()->dequeueUpTo(mark);
 }
 
 }  // namespace zel

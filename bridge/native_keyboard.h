@@ -126,7 +126,9 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   void enableUpdates();   // any thread
   void disableUpdates();  // any thread
   void update();
-  std::shared_ptr<ZELIUnityEvent> popEvent();
+  // The oldest queued event; with a mark (ZELThreadsafeQueue::enqueuedCount), only one posted
+  // before it or on the main thread.
+  std::shared_ptr<ZELIUnityEvent> popEvent(uint64_t mark = UINT64_MAX);
 
   // --- Showing, configuring and hiding (show_hide.cpp) ------------------------------------
   void showKeyboard(const std::u16string& text, int32_t selectionStartPosition,

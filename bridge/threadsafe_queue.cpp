@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/dispatch/main_queue.h"
+
 namespace zel {
 
 namespace {
@@ -22,7 +24,9 @@ ZELThreadsafeQueue::~ZELThreadsafeQueue() { releaseChain(std::move(firstNode_));
 
 void ZELThreadsafeQueue::enqueue(std::shared_ptr<ZELIUnityEvent> value) {
   auto node = std::make_unique<ZELQueueNode>(std::move(value));
+  node->fromMainThread = MainLoop::main().isMainThread();
   std::lock_guard<std::mutex> lock(queueLock_);
+  node->number = enqueued_++;
   ZELQueueNode* added = node.get();
   if (!firstNode_) {
     firstNode_ = std::move(node);
@@ -35,22 +39,47 @@ void ZELThreadsafeQueue::enqueue(std::shared_ptr<ZELIUnityEvent> value) {
   lastNode_ = added;
 }
 
+std::unique_ptr<ZELQueueNode> ZELThreadsafeQueue::unlinkLocked(ZELQueueNode* node) {
+  std::unique_ptr<ZELQueueNode>& owner = node->previous ? node->previous->next : firstNode_;
+  std::unique_ptr<ZELQueueNode> taken = std::move(owner);
+  owner = std::move(taken->next);
+  if (owner) {
+    owner->previous = taken->previous;
+  } else {
+    lastNode_ = taken->previous;
+  }
+  taken->previous = nullptr;
+  --count_;
+  return taken;
+}
+
 std::shared_ptr<ZELIUnityEvent> ZELThreadsafeQueue::dequeue() {
   std::unique_ptr<ZELQueueNode> first;
   {
     std::lock_guard<std::mutex> lock(queueLock_);
     if (!firstNode_) return nullptr;
-    first = std::move(firstNode_);
-    if (!first->next) {
-      lastNode_ = nullptr;
-      count_ = 0;
-    } else {
-      firstNode_ = std::move(first->next);
-      firstNode_->previous = nullptr;
-      --count_;
-    }
+    first = unlinkLocked(firstNode_.get());
   }
   return std::move(first->value);
+}
+
+uint64_t ZELThreadsafeQueue::enqueuedCount() const {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  return enqueued_;
+}
+
+std::shared_ptr<ZELIUnityEvent> ZELThreadsafeQueue::dequeueUpTo(uint64_t mark) {
+  std::unique_ptr<ZELQueueNode> taken;
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    // Values before the mark are all at the front; past them, only the main thread's count.
+    ZELQueueNode* node = firstNode_.get();
+    while (node != nullptr && node->number >= mark && !node->fromMainThread)
+      node = node->next.get();
+    if (node == nullptr) return nullptr;
+    taken = unlinkLocked(node);
+  }
+  return std::move(taken->value);
 }
 
 bool ZELThreadsafeQueue::contains(const ZELIUnityEvent* value) const {

@@ -18,6 +18,8 @@ class ZELQueueNode {
   std::shared_ptr<ZELIUnityEvent> value;
   std::unique_ptr<ZELQueueNode> next;  // towards the newest
   ZELQueueNode* previous = nullptr;    // towards the oldest
+  uint64_t number = 0;                 // how many values were enqueued before this one
+  bool fromMainThread = false;         // enqueued on the main loop's thread
 };
 
 class ZELThreadsafeQueue {
@@ -28,7 +30,13 @@ class ZELThreadsafeQueue {
   ZELThreadsafeQueue& operator=(const ZELThreadsafeQueue&) = delete;
 
   void enqueue(std::shared_ptr<ZELIUnityEvent> value);
-  std::shared_ptr<ZELIUnityEvent> dequeue();         // none when empty
+  std::shared_ptr<ZELIUnityEvent> dequeue();  // none when empty
+  // How many values were ever enqueued: a mark that a later dequeueUpTo measures against.
+  uint64_t enqueuedCount() const;
+  // The oldest value among the first `mark` ever enqueued, else the oldest that the main thread
+  // enqueued; none when there is neither. Values other threads enqueued after the mark stay, in
+  // their order.
+  std::shared_ptr<ZELIUnityEvent> dequeueUpTo(uint64_t mark);
   bool contains(const ZELIUnityEvent* value) const;  // by identity
   uint64_t getCount() const;
   void clear();
@@ -41,6 +49,10 @@ class ZELThreadsafeQueue {
   std::unique_ptr<ZELQueueNode> firstNode_;
   ZELQueueNode* lastNode_ = nullptr;
   uint64_t count_ = 0;
+  uint64_t enqueued_ = 0;
+
+  // Takes `node` out of the chain; the lock is held.
+  std::unique_ptr<ZELQueueNode> unlinkLocked(ZELQueueNode* node);
 };
 
 }  // namespace zel

@@ -1,8 +1,8 @@
 // The simulated world's C API over the shared world.
 
-#include <cmath>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/utf.h"
@@ -52,11 +52,12 @@ int32_t ZELSim_perform(const char* line) noexcept {
 
 int32_t ZELSim_runFor(double seconds) noexcept {
   zel::sim::World& w = world();
-  if (!std::isfinite(seconds) || seconds < 0 || seconds > 1e9) {
-    return fail("seconds must be a finite number between 0 and 1e9");
+  const std::optional<int64_t> nanoseconds = zel::sim::boundedNanoseconds(seconds);
+  if (!nanoseconds) {
+    return fail("seconds must be a number from 0 to " + std::to_string(zel::sim::kMaxSeconds));
   }
   try {
-    w.runUntil(w.elapsed() + std::llround(seconds * 1e9));
+    w.runUntil(w.elapsed() + *nanoseconds);
     return 0;
   } catch (const std::exception& e) {
     return fail(e.what());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/dispatch/main_queue.h"
@@ -63,23 +64,8 @@ int64_t World::elapsed() const { return MainLoop::main().now() - start_; }
 double World::seconds() const { return static_cast<double>(elapsed()) / NSEC_PER_SEC; }
 
 void World::runUntil(int64_t target, const std::function<void()>& afterTask) {
-  MainLoop& loop = MainLoop::main();
-  const dispatch_time_t deadline = start_ + target;
-  // A no-op marker posted at the deadline runs after every task already due by then; tasks that
-  // those post for the deadline itself land behind it, so go round until a round runs only the
-  // marker. Tasks run in exactly the order runUntil would run them.
-  for (;;) {
-    auto reached = std::make_shared<bool>(false);
-    loop.post(deadline, [reached] { *reached = true; });
-    std::size_t ran = 0;
-    while (!*reached) {
-      if (loop.runUntilIdle(1) == 0) break;
-      ++ran;
-      if (!*reached && afterTask) afterTask();
-    }
-    if (ran <= 1) break;
-  }
-  loop.runUntil(deadline);
+  if (target > kMaxElapsed) throw std::out_of_range("the virtual clock ends after 100 years");
+  MainLoop::main().runUntil(start_ + target, afterTask);
 }
 
 UITextInputView* World::focused() const { return SystemKeyboard::shared().focusedInput(); }

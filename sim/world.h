@@ -30,8 +30,13 @@ class World {
   int64_t elapsed() const;
   double seconds() const;
 
+  // The clock's reach: a hundred years of nanoseconds after time 0, far inside 64 bits.
+  static constexpr int64_t kMaxElapsed = int64_t{100} * 365 * 86400 * 1'000'000'000;
+
   // Runs every task due at or before `target` (nanoseconds since time 0, not before now) one at
-  // a time, calling afterTask after each, then leaves the clock at the target.
+  // a time, calling afterTask after each, then leaves the clock at the target. Tasks that other
+  // threads post meanwhile wait for the next run, so threads that keep posting cannot keep it
+  // going. Throws std::out_of_range for a target beyond kMaxElapsed.
   void runUntil(int64_t target, const std::function<void()>& afterTask = {});
 
   // The user. Each acts on the key window's first responder and does nothing without one.

@@ -30,8 +30,10 @@ ZEL_API void ZELSim_reset(void) ZEL_NOEXCEPT;
  * refused: call the ZELNativeKeyboard_ functions instead. */
 ZEL_API int32_t ZELSim_perform(const char* line) ZEL_NOEXCEPT;
 
-/* Runs the virtual main loop on the calling thread for the given seconds (finite, at or above
- * 0). Returns 0, or non-zero with the reason in ZELSim_lastError(). */
+/* Runs the virtual main loop on the calling thread for the given seconds (from 0 to 86400, one
+ * day, per call; "at" in ZELSim_perform has the same bound). The clock ends 100 years after
+ * time 0: a run past that is refused. Returns 0, or non-zero with the reason in
+ * ZELSim_lastError(). */
 ZEL_API int32_t ZELSim_runFor(double seconds) ZEL_NOEXCEPT;
 
 /* Seconds since time 0 on the virtual clock. */

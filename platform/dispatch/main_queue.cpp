@@ -39,6 +39,9 @@ struct MainLoop::Impl {
   int64_t realOffset = 0;
   uint64_t nextSequence = 0;
   Queue tasks;
+  // Posted by threads other than the main thread; joins `tasks` when a run function starts (on
+  // the real clock, whenever the loop looks for work).
+  Queue incoming;
   std::thread::id mainThread = std::this_thread::get_id();
   bool stopRequested = false;
 
@@ -58,6 +61,10 @@ struct MainLoop::Impl {
     clock = to;
   }
 
+  void takeIncomingLocked() {
+    if (!incoming.empty()) tasks.merge(incoming);
+  }
+
   // Takes the earliest task if it is due by `limit`; on the virtual clock the clock moves to its
   // deadline (never backwards).
   bool popDueLocked(dispatch_time_t limit, std::function<void()>& task) {
@@ -73,13 +80,15 @@ struct MainLoop::Impl {
 
   // Runs the task with the lock released; the callable (and what it captured) is destroyed
   // before the lock is taken again, so destructors may post too.
-  static void runUnlocked(std::unique_lock<std::mutex>& lock, std::function<void()>& task) {
+  static void runUnlocked(std::unique_lock<std::mutex>& lock, std::function<void()>& task,
+                          const std::function<void()>& afterEach = {}) {
     lock.unlock();
     {
       std::function<void()> running = std::move(task);
       task = nullptr;
       running();
     }
+    if (afterEach) afterEach();
     lock.lock();
   }
 
@@ -101,6 +110,7 @@ struct MainLoop::Impl {
   // whether a task ran.
   bool runNextLocked(std::unique_lock<std::mutex>& lock) {
     std::function<void()> task;
+    if (clock == Clock::Real || tasks.empty()) takeIncomingLocked();
     dispatch_time_t limit =
         clock == Clock::Virtual ? std::numeric_limits<dispatch_time_t>::max() : nowLocked();
     if (popDueLocked(limit, task)) {
@@ -115,20 +125,23 @@ struct MainLoop::Impl {
     return false;
   }
 
-  void runUntilLocked(std::unique_lock<std::mutex>& lock, dispatch_time_t target) {
+  void runUntilLocked(std::unique_lock<std::mutex>& lock, dispatch_time_t target,
+                      const std::function<void()>& afterEach) {
     mainThread = std::this_thread::get_id();
+    takeIncomingLocked();
     if (clock == Clock::Virtual) {
       if (target < virtualNow) target = virtualNow;
       std::function<void()> task;
-      while (popDueLocked(target, task)) runUnlocked(lock, task);
+      while (popDueLocked(target, task)) runUnlocked(lock, task, afterEach);
       if (clock == Clock::Virtual && virtualNow < target) virtualNow = target;
       return;
     }
     for (;;) {
       std::function<void()> task;
+      takeIncomingLocked();
       int64_t now = nowLocked();
       if (popDueLocked(now < target ? now : target, task)) {
-        runUnlocked(lock, task);
+        runUnlocked(lock, task, afterEach);
         continue;
       }
       if (now >= target || clock != Clock::Real) return;
@@ -146,15 +159,16 @@ MainLoop& MainLoop::main() {
 }
 
 void MainLoop::reset(Clock clock) {
-  Impl::Queue dropped;
+  Impl::Queue dropped, droppedIncoming;
   {
     std::lock_guard lock(impl_->mutex);
     dropped.swap(impl_->tasks);
+    droppedIncoming.swap(impl_->incoming);
     impl_->switchClockLocked(clock);
     impl_->mainThread = std::this_thread::get_id();
     impl_->stopRequested = false;
   }
-  // `dropped` goes out of scope unlocked: the callables' captures may post when destroyed.
+  // The dropped tasks go out of scope unlocked: the callables' captures may post when destroyed.
 }
 
 MainLoop::Clock MainLoop::clock() const {
@@ -171,14 +185,16 @@ void MainLoop::post(dispatch_time_t deadline, std::function<void()> task) {
   if (!task) return;
   {
     std::lock_guard lock(impl_->mutex);
-    impl_->tasks.emplace(Impl::Key{deadline, impl_->nextSequence++}, std::move(task));
+    Impl::Queue& queue =
+        std::this_thread::get_id() == impl_->mainThread ? impl_->tasks : impl_->incoming;
+    queue.emplace(Impl::Key{deadline, impl_->nextSequence++}, std::move(task));
   }
   impl_->wake.notify_all();
 }
 
 std::size_t MainLoop::pendingCount() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->tasks.size();
+  return impl_->tasks.size() + impl_->incoming.size();
 }
 
 bool MainLoop::isMainThread() const {
@@ -189,17 +205,18 @@ bool MainLoop::isMainThread() const {
 void MainLoop::runFor(int64_t nanoseconds) {
   std::unique_lock lock(impl_->mutex);
   int64_t start = impl_->nowLocked();
-  impl_->runUntilLocked(lock, saturatingAdd(start, nanoseconds > 0 ? nanoseconds : 0));
+  impl_->runUntilLocked(lock, saturatingAdd(start, nanoseconds > 0 ? nanoseconds : 0), {});
 }
 
-void MainLoop::runUntil(dispatch_time_t time) {
+void MainLoop::runUntil(dispatch_time_t time, const std::function<void()>& afterEach) {
   std::unique_lock lock(impl_->mutex);
-  impl_->runUntilLocked(lock, time);
+  impl_->runUntilLocked(lock, time, afterEach);
 }
 
 std::size_t MainLoop::runUntilIdle(std::size_t maxTasks) {
   std::unique_lock lock(impl_->mutex);
   impl_->mainThread = std::this_thread::get_id();
+  impl_->takeIncomingLocked();
   std::size_t ran = 0;
   while (ran < maxTasks && !impl_->tasks.empty()) {
     if (impl_->runNextLocked(lock)) ++ran;

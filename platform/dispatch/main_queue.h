@@ -47,11 +47,14 @@ class MainLoop {
   bool isMainThread() const;
 
   // Virtual clock. Each runs, on the calling thread, every task due at or before the target
-  // (tasks posted meanwhile included), then leaves the clock at the target. On the real clock
-  // they wait for the target (runUntilIdle: for the last pending deadline) in real time.
-  // A target before now() means now().
+  // (tasks that the main thread posts meanwhile included), then leaves the clock at the target.
+  // Tasks that other threads post while one of them runs wait for the next run, so threads that
+  // keep posting cannot keep a run going. On the real clock they wait for the target
+  // (runUntilIdle: for the last pending deadline) in real time, taking other threads' tasks as
+  // they come. A target before now() means now(). afterEach, when given, is called after every
+  // task.
   void runFor(int64_t nanoseconds);
-  void runUntil(dispatch_time_t time);
+  void runUntil(dispatch_time_t time, const std::function<void()>& afterEach = {});
   // Runs until nothing is pending or maxTasks tasks ran; returns the number of tasks run.
   std::size_t runUntilIdle(std::size_t maxTasks = 1'000'000);
 

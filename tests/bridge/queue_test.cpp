@@ -9,6 +9,7 @@
 
 #include "bridge/events.h"
 #include "bridge/threadsafe_queue.h"
+#include "platform/dispatch/main_queue.h"
 
 namespace zel {
 namespace {
@@ -48,6 +49,31 @@ TEST(ThreadsafeQueue, DequeuesInPostingOrderWithMatchingCounts) {
   EXPECT_TRUE(queue.checkInvariants());
   EXPECT_EQ(queue.dequeue(), d);
   EXPECT_EQ(queue.dequeue(), a);
+  EXPECT_TRUE(queue.checkInvariants());
+}
+
+TEST(ThreadsafeQueue, UpToAMarkTakesOlderValuesThenOnlyTheMainThreads) {
+  MainLoop::main().reset();  // this thread is the main thread
+  ZELThreadsafeQueue queue;
+  auto early = textEdit(u"early");
+  queue.enqueue(early);
+  const uint64_t mark = queue.enqueuedCount();
+  auto late1 = textEdit(u"late 1"), late2 = textEdit(u"late 2");
+  auto main1 = textEdit(u"main 1"), main2 = textEdit(u"main 2");
+  std::thread([&] { queue.enqueue(late1); }).join();
+  queue.enqueue(main1);
+  std::thread([&] { queue.enqueue(late2); }).join();
+  queue.enqueue(main2);
+  EXPECT_EQ(queue.enqueuedCount(), mark + 4);
+
+  for (const auto& expected : {early, main1, main2}) {
+    EXPECT_EQ(queue.dequeueUpTo(mark), expected);
+    EXPECT_TRUE(queue.checkInvariants());
+  }
+  EXPECT_EQ(queue.dequeueUpTo(mark), nullptr);
+  EXPECT_EQ(queue.getCount(), 2u);
+  EXPECT_EQ(queue.dequeueUpTo(queue.enqueuedCount()), late1) << "in their order";
+  EXPECT_EQ(queue.dequeue(), late2);
   EXPECT_TRUE(queue.checkInvariants());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -496,6 +497,44 @@ TEST_F(UpdateLoopTest, ARequestPostedFromInsideACallbackIsDrainedInTheSameStep) 
   ASSERT_NE(bridge().currentEvent(), nullptr);
   EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardShow));
   EXPECT_EQ(bridge().unityEventQueue()->getCount(), 0u);
+}
+
+// An event that, when the drain reads its type, has an engine thread post the next such event
+// (up to a bound, so that a step that drained everything would still end) and posts a counted
+// one from the main thread, as a callback would. Its type is none of the three: it is skipped.
+struct Relay : ZELIUnityEvent {
+  std::function<void()> onRead;
+  int32_t getType() const override {
+    onRead();
+    return 7;
+  }
+};
+
+TEST_F(UpdateLoopTest, EngineThreadsThatKeepPostingCannotKeepAStepGoing) {
+  constexpr int kBound = 1000;
+  const std::shared_ptr<ZELThreadsafeQueue> queue = bridge().unityEventQueue();
+  int relaysRead = 0, mainPostsRead = 0;
+  std::function<std::shared_ptr<ZELIUnityEvent>()> relay = [&] {
+    auto event = std::make_shared<Relay>();
+    event->onRead = [&] {
+      if (++relaysRead < kBound) std::thread([&] { queue->enqueue(relay()); }).join();
+      auto counted = std::make_shared<Relay>();
+      counted->onRead = [&] { ++mainPostsRead; };
+      queue->enqueue(counted);
+    };
+    return event;
+  };
+  queue->enqueue(relay());
+  bridge().enableUpdates();
+
+  seconds(0);
+  EXPECT_EQ(relaysRead, 1) << "what an engine thread posts during a step waits for the next";
+  EXPECT_EQ(mainPostsRead, 1) << "what the main thread posts during a step is drained in it";
+  EXPECT_EQ(queue->getCount(), 1u);
+  EXPECT_TRUE(queue->checkInvariants());
+  seconds(0.1);
+  EXPECT_EQ(relaysRead, 2);
+  EXPECT_EQ(mainPostsRead, 2);
 }
 
 TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) {

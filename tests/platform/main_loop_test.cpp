@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -182,6 +183,29 @@ TEST_F(MainLoopTest, PostingFromManyThreadsKeepsEachThreadsOrder) {
     ASSERT_EQ(seen[t].size(), std::size_t{kPosts});
     for (int i = 0; i < kPosts; ++i) ASSERT_EQ(seen[t][i], i) << "thread " << t;
   }
+}
+
+TEST_F(MainLoopTest, TasksThatOtherThreadsPostDuringARunWaitForTheNextRun) {
+  // Each hop has another thread post the next one, as an engine thread hands flag changes to
+  // the main thread, and posts one of its own; the bound lets a run that took every hop end.
+  constexpr int kBound = 1000;
+  int hops = 0, ownPosts = 0;
+  std::function<void()> hop = [&] {
+    if (++hops < kBound) std::thread([&] { dispatch_after(dispatch_time(0), hop); }).join();
+    dispatch_after(dispatch_time(0), [&] { ++ownPosts; });
+  };
+  loop.post(loop.now(), hop);
+  int afterEach = 0;
+  loop.runUntil(loop.now(), [&] { ++afterEach; });
+  EXPECT_EQ(hops, 1);
+  EXPECT_EQ(ownPosts, 1) << "the main thread's own posts join the run";
+  EXPECT_EQ(afterEach, 2);
+  EXPECT_EQ(loop.pendingCount(), 1u);
+  loop.runFor(0);
+  EXPECT_EQ(hops, 2);
+  EXPECT_EQ(loop.runUntilIdle(), 2u);
+  EXPECT_EQ(hops, 3);
+  EXPECT_EQ(ownPosts, 3);
 }
 
 TEST_F(MainLoopTest, RealClockRunsDueTasksUntilStopped) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ios>
 #include <iterator>
 #include <set>
@@ -23,6 +24,7 @@
 
 #include "bridge/native_keyboard.h"
 #include "bridge/zelkeyboard.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/foundation/utf.h"
 #include "sim/player.h"
 #include "sim/zelsim.h"
@@ -296,6 +298,27 @@ TEST_F(BadInput, ASecondInitialisationLeavesTheFirstControllerSilent) {
   perform(R"({"do":"type","text":"!"})");
   ASSERT_THAT(texts(), testing::SizeIs(1));
   EXPECT_EQ(texts()[0].text, "new!");
+}
+
+TEST_F(BadInput, EngineThreadsHoppingFlagChangesCannotKeepTheWorldRunning) {
+  // Each hop has an engine thread hand two flag changes and the next hop to the main thread; the
+  // bound lets a run that took every hop end.
+  constexpr int kBound = 1000;
+  int hops = 0;
+  std::function<void()> hop = [&] {
+    if (++hops == kBound) return;
+    std::thread([&] {
+      ZELNativeKeyboard_disableUpdates();
+      ZELNativeKeyboard_enableUpdates();
+      zel::dispatch_after(zel::dispatch_time(0), hop);
+    }).join();
+  };
+  zel::dispatch_after(zel::dispatch_time(0), hop);
+  ASSERT_EQ(ZELSim_runFor(0.05), 0);
+  EXPECT_EQ(hops, 1);
+  ASSERT_EQ(ZELSim_runFor(0.05), 0);
+  EXPECT_EQ(hops, 2);
+  EXPECT_TRUE(bridge().updatesEnabled());
 }
 
 // A session that makes the bridge call every callback it ever calls (next is never sent).

@@ -164,9 +164,29 @@ TEST_F(CApi, SimRefusesWhatItCannotPerform) {
     EXPECT_NE(ZELSim_perform(c.line), 0);
     EXPECT_THAT(ZELSim_lastError(), HasSubstr(c.message));
   }
-  EXPECT_NE(ZELSim_runFor(-1), 0);
-  EXPECT_NE(ZELSim_runFor(NAN), 0);
-  EXPECT_THAT(ZELSim_lastError(), HasSubstr("seconds"));
+  for (double seconds : {-1.0, double(NAN), 86400.5, 1e9}) {
+    SCOPED_TRACE(seconds);
+    EXPECT_NE(ZELSim_runFor(seconds), 0);
+    EXPECT_THAT(ZELSim_lastError(), HasSubstr("seconds must be a number from 0 to 86400"));
+  }
+  EXPECT_NE(ZELSim_perform(R"({"do":"wait","at":1e9})"), 0);
+  EXPECT_THAT(ZELSim_lastError(), HasSubstr("\"at\" must be a number of seconds from 0 to 86400"));
+  EXPECT_EQ(ZELSim_now(), 0) << "nothing ran";
+}
+
+TEST(CApiClock, EndsAfterAHundredYearsInsteadOfOverflowing) {
+  ZELSim_reset();
+  int32_t refused = 0;
+  int runs = 0;
+  // Whole days add up to the clock's end (a day's runs are cheap with no loop to step).
+  for (; runs < 40000 && refused == 0; ++runs) refused = ZELSim_runFor(86400);
+  EXPECT_NE(refused, 0);
+  EXPECT_THAT(ZELSim_lastError(), HasSubstr("100 years"));
+  EXPECT_EQ(runs, 36501) << "36500 days fit, the next one does not";
+  const double end = ZELSim_now();
+  EXPECT_DOUBLE_EQ(end, 36500.0 * 86400);
+  EXPECT_EQ(ZELSim_runFor(0), 0) << "the clock still reads and stands";
+  EXPECT_DOUBLE_EQ(ZELSim_now(), end);
 }
 
 TEST_F(CApi, SimLinesKeepTimeAndNeverGoBack) {
