@@ -161,8 +161,20 @@ void ZELNativeKeyboard::initWithOnTextEditUpdate(
   // holding it only weakly, call nothing from now on.
   previous.reset();
 
-  if (std::shared_ptr<ZELNativeKeyboard> shared = getInstance())
-    shared->updateHardwareKeyboardConnectivity();
+  // The first check. An initialisation made from inside the hardware keyboard callback of the
+  // first check of another one (an engine that re-initialises when it hears of the keyboard)
+  // takes the answer being reported as told: reporting it again would call the engine back into
+  // the same initialisation without end.
+  static bool reportingFirstCheck = false;  // main thread only, like initialisation
+  std::shared_ptr<ZELNativeKeyboard> shared = getInstance();
+  if (!shared) return;
+  if (reportingFirstCheck) {
+    shared->setHardwareKeyboardConnected(shared->isHardwareKeyboardConnected());
+    return;
+  }
+  reportingFirstCheck = true;
+  shared->updateHardwareKeyboardConnectivity();
+  reportingFirstCheck = false;
 }
 
 CGRect ZELNativeKeyboard::nextHiddenViewFrame() const {

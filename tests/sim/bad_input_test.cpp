@@ -321,6 +321,37 @@ TEST_F(BadInput, EngineThreadsHoppingFlagChangesCannotKeepTheWorldRunning) {
   EXPECT_TRUE(bridge().updatesEnabled());
 }
 
+// An engine that initialises the bridge again whenever it hears of the hardware keyboard; the
+// bound ends what would otherwise recurse until the stack is gone.
+int reinitialisations = 0;
+std::vector<bool> hardwareHeard;
+void reinitialiseOnHardware(bool connected);
+void initializeReinitialising() {
+  ZELNativeKeyboard_initialize(onText, onShow, onHide, onDone, onNext, onCancel, onKey, onHeight,
+                               reinitialiseOnHardware);
+}
+void reinitialiseOnHardware(bool connected) {
+  hardwareHeard.push_back(connected);
+  if (++reinitialisations < 50) initializeReinitialising();
+}
+
+TEST_F(BadInput, ReinitialisingFromTheHardwareKeyboardCallbackIsBounded) {
+  perform(R"({"do":"attachHardwareKeyboard"})");
+  reinitialisations = 0;
+  hardwareHeard.clear();
+  initializeReinitialising();
+  EXPECT_EQ(reinitialisations, 1)
+      << "the nested initialisation takes the attached keyboard as told";
+  EXPECT_EQ(hardwareHeard, std::vector<bool>{true});
+
+  // The controller made inside the callback is the shared one, and it reports what changes.
+  ZELNativeKeyboard_enableHardwareKeyboardUpdates();
+  perform(R"({"do":"detachHardwareKeyboard"})");
+  ASSERT_EQ(ZELSim_runFor(4), 0);
+  EXPECT_EQ(hardwareHeard, (std::vector<bool>{true, false}));
+  EXPECT_EQ(reinitialisations, 2);
+}
+
 // A session that makes the bridge call every callback it ever calls (next is never sent).
 std::set<std::string> callbacksOfAFullSession(unsigned nullMask) {
   ZELSim_reset();
