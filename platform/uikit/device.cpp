@@ -1,6 +1,7 @@
 #include "platform/uikit/device.h"
 
 #include <charconv>
+#include <utility>
 
 #include "platform/foundation/exception.h"
 #include "platform/objc/runtime.h"
@@ -135,6 +136,7 @@ UIApplication& UIApplication::sharedApplication() {
 
 std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
   const HeadlessDevice& device = HeadlessDevice::shared();
+  std::lock_guard<std::mutex> lock(device.lock_);
   return device.settings_.keyWindow ? device.window_ : nullptr;
 }
 
@@ -149,13 +151,22 @@ HeadlessDevice& HeadlessDevice::shared() {
   return device;
 }
 
-const DeviceSettings& HeadlessDevice::settings() const { return settings_; }
+DeviceSettings HeadlessDevice::settings() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return settings_;
+}
 
 void HeadlessDevice::apply(const DeviceSettings& settings) {
-  const DeviceSettings old = settings_;
-  settings_ = settings;
+  DeviceSettings old;
+  std::shared_ptr<UIWindow> window;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    old = std::exchange(settings_, settings);
+    window = window_;
+  }
+  // The reactions below read the settings again, so they run unlocked.
   if (old.windowWidth != settings.windowWidth || old.windowHeight != settings.windowHeight) {
-    window_->setFrame(windowFrame(settings));
+    window->setFrame(windowFrame(settings));
   }
   if (old.hardwareKeyboardLookup != settings.hardwareKeyboardLookup) {
     registerKeyboardImpl(settings.hardwareKeyboardLookup);
@@ -167,9 +178,14 @@ void HeadlessDevice::apply(const DeviceSettings& settings) {
 
 void HeadlessDevice::reset() {
   SystemKeyboard::shared().reset();
-  settings_ = DeviceSettings{};
-  window_ = std::make_shared<UIWindow>(windowFrame(settings_));
-  registerKeyboardImpl(settings_.hardwareKeyboardLookup);
+  const DeviceSettings defaults;
+  auto window = std::make_shared<UIWindow>(windowFrame(defaults));
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    settings_ = defaults;
+    window_.swap(window);
+  }
+  registerKeyboardImpl(defaults.hardwareKeyboardLookup);
 }
 
 namespace {

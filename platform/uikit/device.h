@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace zel {
@@ -65,10 +66,12 @@ struct DeviceSettings {
 };
 
 // The simulated device (not part of UIKit: the sim and tests drive it; the bridge never does).
+// Its settings may be read from any thread (the screen's scale and the idiom are, by pixel and
+// point conversions on engine threads); they are changed on the main thread.
 class HeadlessDevice {
  public:
   static HeadlessDevice& shared();
-  const DeviceSettings& settings() const;
+  DeviceSettings settings() const;  // a copy, consistent as a whole
   // Applies new settings; a change of the hardware keyboard attaches or detaches it (the system
   // keyboard reacts as documented in keyboard.h).
   void apply(const DeviceSettings& settings);
@@ -79,6 +82,7 @@ class HeadlessDevice {
  private:
   HeadlessDevice();
   friend class UIApplication;
+  mutable std::mutex lock_;  // guards settings_ and window_
   DeviceSettings settings_;
   std::shared_ptr<UIWindow> window_;  // the application's window, key when settings_.keyWindow
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bridge/native_keyboard.h"
+#include "bridge/zelkeyboard.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/utf.h"
 #include "platform/security/shared_web_credentials.h"
@@ -199,6 +200,35 @@ TEST_F(BridgeStressTest, EveryPostedEventIsDrainedOnceAndTheLastTextWins) {
       dispatched = e->dispatched.load();
     EXPECT_EQ(dispatched, 1);
   }
+}
+
+TEST_F(BridgeStressTest, PixelsAndPointsConvertOnEngineThreadsWhileTheDeviceChanges) {
+  std::atomic<bool> changing{true};
+  std::atomic<int> conversions{0};
+  std::vector<std::thread> engines;
+  for (int t = 0; t < 2; ++t) {
+    engines.emplace_back([&] {
+      while (changing) {
+        const double points = ZELUtil_pixelToPoints(1000);
+        const double pixels = ZELUtil_pointsToPixels(points);
+        EXPECT_GT(points, 0);
+        EXPECT_GT(pixels, 0);
+        ++conversions;
+      }
+    });
+  }
+  for (int i = 0; i < 200; ++i) {
+    onMain([i] {
+      DeviceSettings settings = HeadlessDevice::shared().settings();
+      settings.scale = i % 2 ? 2.0 : 3.0;
+      settings.idiom = i % 3 == 0 ? 1 : 0;
+      HeadlessDevice::shared().apply(settings);
+      return 0;
+    });
+  }
+  changing = false;
+  for (std::thread& engine : engines) engine.join();
+  EXPECT_GT(conversions.load(), 0);
 }
 
 }  // namespace
