@@ -100,9 +100,10 @@ int64_t platformSmartType(const ZELNativeKeyboardConfiguration& c) {
 void ZELNativeKeyboard::showKeyboard(const std::u16string& text, int32_t selectionStartPosition,
                                      int32_t selectionEndPosition,
                                      const std::u16string& configurationJSON) {
-  // Parsed here, on the caller's thread, so the event is complete before it is posted.
+  // Parsed here, on the caller's thread, so the event is complete before it is posted. Only its
+  // top-level scalars are read, so only those are kept.
   std::shared_ptr<const ZELNativeKeyboardConfiguration> configuration;
-  if (const auto json = readJSONText(configurationJSON)) {
+  if (const auto json = readJSONText(configurationJSON, ZELJSONReadingTopLevelScalarsOnly)) {
     configuration = std::make_shared<const ZELNativeKeyboardConfiguration>(*json);
   }
   unityEventQueue()->enqueue(std::make_shared<ZELKeyboardShowEvent>(

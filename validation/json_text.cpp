@@ -4,11 +4,12 @@
 
 namespace zel {
 
-std::shared_ptr<JSONValue> readJSONText(const std::u16string& text) {
+std::shared_ptr<JSONValue> readJSONText(const std::u16string& text, uint64_t options) {
   const std::optional<std::string> bytes = utf16ToUtf8(text);
   if (!bytes) return nullptr;
   NSError error;
-  return NSJSONSerialization::JSONObjectWithData(*bytes, NSJSONReadingMutableContainers, &error);
+  return NSJSONSerialization::JSONObjectWithData(*bytes, NSJSONReadingMutableContainers | options,
+                                                 &error);
 }
 
 }  // namespace zel

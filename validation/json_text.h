@@ -3,6 +3,7 @@
 // its UTF-8 bytes through the platform's reader with mutable containers. None when the text
 // is not JSON, holds an unpaired surrogate, or has a scalar top level; the error is dropped.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 
 namespace zel {
 
-std::shared_ptr<JSONValue> readJSONText(const std::u16string& text);
+// `options` adds to the reader's options (ZELJSONReadingTopLevelScalarsOnly for a
+// configuration).
+std::shared_ptr<JSONValue> readJSONText(const std::u16string& text, uint64_t options = 0);
 
 }  // namespace zel

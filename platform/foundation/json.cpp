@@ -31,7 +31,11 @@ void fail(NSError* error, std::string description) {
 // well-formed UTF-8.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  Reader(std::string_view text, bool topLevelScalarsOnly)
+      : text_(text), topLevelScalarsOnly_(topLevelScalarsOnly) {
+    open_.reserve(kMaxJSONDepth);
+    path_.reserve(kMaxJSONDepth + 1);
+  }
 
   bool read(JSONValue& out, std::string& problem) {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
@@ -42,7 +46,8 @@ class Reader {
 
  private:
   struct Open {
-    JSONValue* container;
+    JSONValue* container;  // none when its entries are read through and dropped
+    bool isArray;
     bool first;  // nothing read into it yet
   };
 
@@ -68,9 +73,43 @@ class Reader {
     return false;
   }
 
+  // Empties `root` innermost first, so that destroying what remains allocates nothing: nlohmann's
+  // destructor takes a stack of its own for a non-empty array or object, which would throw from
+  // a destructor once memory has run out. Nesting is at most kMaxJSONDepth, so the path fits the
+  // room reserved for it.
+ public:
+  void dismantle(JSONValue& root) noexcept {
+    path_.clear();
+    path_.push_back(&root);
+    while (!path_.empty()) {
+      JSONValue& top = *path_.back();
+      JSONValue* last = nullptr;
+      if (top.is_array() && !top.get_ref<JSONValue::array_t&>().empty()) {
+        last = &top.get_ref<JSONValue::array_t&>().back();
+      } else if (top.is_object() && !top.get_ref<JSONValue::object_t&>().empty()) {
+        last = &std::prev(top.get_ref<JSONValue::object_t&>().end())->second;
+      } else {
+        path_.pop_back();
+        if (path_.empty()) break;
+        JSONValue& parent = *path_.back();
+        if (parent.is_array()) {
+          parent.get_ref<JSONValue::array_t&>().pop_back();
+        } else {
+          auto& object = parent.get_ref<JSONValue::object_t&>();
+          object.erase(std::prev(object.end()));
+        }
+        continue;
+      }
+      path_.push_back(last);
+    }
+    root = nullptr;
+  }
+
+ private:
   bool readDocument(JSONValue& root) {
-    std::vector<Open> open;
-    JSONValue* slot = &root;  // where the next value goes
+    std::vector<Open>& open = open_;
+    JSONValue dropped;        // where values read through go
+    JSONValue* slot = &root;  // where the next value goes; none to drop it
     for (;;) {
       // A value into *slot.
       skipSpace();
@@ -81,9 +120,11 @@ class Reader {
           return fail("arrays and objects nest deeper than the limit");
         }
         ++pos_;
-        *slot = c == '[' ? JSONValue::array() : JSONValue::object();
-        open.push_back({slot, true});
-      } else if (!readScalar(*slot)) {
+        const bool isArray = c == '[';
+        if (slot) *slot = isArray ? JSONValue::array() : JSONValue::object();
+        const bool keepEntries = slot && (!topLevelScalarsOnly_ || (open.empty() && !isArray));
+        open.push_back({keepEntries ? slot : nullptr, isArray, true});
+      } else if (!readScalar(slot ? *slot : dropped)) {
         return false;
       }
       // Close what is complete, then find the next slot.
@@ -93,7 +134,7 @@ class Reader {
           return pos_ == text_.size() || fail("text after the end of the value");
         }
         Open& top = open.back();
-        bool isArray = top.container->is_array();
+        const bool isArray = top.isArray;
         char close = isArray ? ']' : '}';
         if (consume(close)) {
           open.pop_back();
@@ -103,17 +144,23 @@ class Reader {
           return fail(isArray ? "expected , or ]" : "expected , or }");
         top.first = false;
         if (isArray) {
-          auto& array = top.container->get_ref<JSONValue::array_t&>();
-          array.emplace_back();
-          slot = &array.back();
+          slot = nullptr;
+          if (top.container) {
+            auto& array = top.container->get_ref<JSONValue::array_t&>();
+            array.emplace_back();
+            slot = &array.back();
+          }
         } else {
           skipSpace();
           std::string key;
           if (pos_ >= text_.size() || text_[pos_] != '"') return fail("expected a key");
           if (!readString(key)) return false;
           if (!consume(':')) return fail("expected :");
-          auto& object = top.container->get_ref<JSONValue::object_t&>();
-          slot = &(object[std::move(key)] = JSONValue());  // a repeated key: the last wins
+          slot = nullptr;
+          if (top.container) {
+            auto& object = top.container->get_ref<JSONValue::object_t&>();
+            slot = &(object[std::move(key)] = JSONValue());  // a repeated key: the last wins
+          }
         }
         break;
       }
@@ -323,8 +370,11 @@ class Reader {
   }
 
   std::string_view text_;
+  bool topLevelScalarsOnly_;
   std::size_t pos_ = 0;
   std::string problem_;
+  std::vector<Open> open_;
+  std::vector<JSONValue*> path_;
 };
 
 int32_t saturate(double d) { return saturatingTruncate<int32_t>(d); }
@@ -374,7 +424,7 @@ bool stringBoolValue(const std::string& s) {
 }  // namespace
 
 std::shared_ptr<JSONValue> NSJSONSerialization::JSONObjectWithData(std::string_view data,
-                                                                   uint64_t /*options*/,
+                                                                   uint64_t options,
                                                                    NSError* error) {
   if (!isWellFormedUtf8(data)) {
     fail(error, "The data is not well-formed UTF-8.");
@@ -382,8 +432,17 @@ std::shared_ptr<JSONValue> NSJSONSerialization::JSONObjectWithData(std::string_v
   }
   try {
     auto value = std::make_shared<JSONValue>();
+    Reader reader(data, (options & ZELJSONReadingTopLevelScalarsOnly) != 0);
     std::string problem;
-    if (!Reader(data).read(*value, problem)) {
+    bool read = false;
+    try {
+      read = reader.read(*value, problem);
+    } catch (const std::bad_alloc&) {
+      reader.dismantle(*value);
+      throw;
+    }
+    if (!read) {
+      reader.dismantle(*value);
       fail(error, "The data is not valid JSON: " + problem + ".");
       return nullptr;
     }

@@ -29,6 +29,11 @@ using JSONValue = nlohmann::json;
 using NSData = std::string;  // bytes
 
 inline constexpr uint64_t NSJSONReadingMutableContainers = 1;
+// Not the platform's: arrays and objects below a top-level object, and the entries of a
+// top-level array, are read through (and refused as ever) but kept empty. For readers that look
+// only at a top-level object's scalars, such as a keyboard configuration, the answer is the same
+// while the memory taken follows the top level's entries alone, however large the text.
+inline constexpr uint64_t ZELJSONReadingTopLevelScalarsOnly = uint64_t{1} << 32;
 inline constexpr int kMaxJSONDepth = 512;
 
 struct NSError {

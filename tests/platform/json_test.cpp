@@ -153,6 +153,26 @@ TEST(JSONReader, RefusesNestingBeyondTheLimitWithoutRecursingIntoIt) {
   EXPECT_EQ((*text)[0].get<std::string>().size(), 100'001u);
 }
 
+TEST(JSONReader, TopLevelScalarsOnlyKeepsTheTopLevelAndRefusesWhatTheFullReadRefuses) {
+  auto shallow = [](const std::string& text) {
+    return NSJSONSerialization::JSONObjectWithData(text, ZELJSONReadingTopLevelScalarsOnly,
+                                                   nullptr);
+  };
+  auto value = shallow(R"({"a":1,"s":"x","l":[1,[2]],"m":{"k":{"j":3}},"a":2,"n":null})");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*value, JSONValue::parse(R"({"a":2,"s":"x","l":[],"m":{},"n":null})"));
+  value = shallow(R"([1,{"a":1}])");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*value, JSONValue::array());
+  for (const std::string& refused :
+       {std::string(R"({"a":[1,}])"), std::string(R"({"a":{"b":"\q"}})"),
+        R"({"a":)" + std::string(kMaxJSONDepth, '[') + std::string(kMaxJSONDepth, ']') + "}",
+        std::string(R"({"a":[1])")}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(shallow(refused), nullptr);
+  }
+}
+
 // A long text costs one linear pass: read when it is JSON, refused when it is not.
 TEST(JSONReader, AHundredMegabyteText) {
   constexpr std::size_t kSize = 100u << 20;
