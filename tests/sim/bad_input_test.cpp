@@ -555,6 +555,7 @@ TEST(BadInputCommandLine, ReadAndWriteFailuresAndBoundsGiveTheDocumentedStatus) 
   const fs::path dir = pattern;
   std::ofstream(dir / "s.jsonl") << kScenario;
   std::ofstream(dir / "text.txt") << "abc\n";
+  std::ofstream(dir / "config.json") << "{\"characterValidation\":1}";
   std::ofstream(dir / "deep.jsonl") << "{\"config\":" << deepObject(70000) << ",\"text\":\"a\"}\n";
   const std::string scenario = (dir / "s.jsonl").string();
   const std::string text = (dir / "text.txt").string();
@@ -563,12 +564,14 @@ TEST(BadInputCommandLine, ReadAndWriteFailuresAndBoundsGiveTheDocumentedStatus) 
       {"a trace to a closed standard output", "play " + scenario + " >&-", 1,
        "cannot write the trace"},
       {"help to a full disk", "play --help >/dev/full", 1, "zelkb: cannot write"},
-      {"validation to a full disk", "validate " + text + " --config " + scenario + " >/dev/full", 1,
+      {"validation to a full disk",
+       "validate " + text + " --config " + (dir / "config.json").string() + " >/dev/full", 1,
        "cannot write the output"},
       {"validation of a configuration nested 70,000 deep",
        "validate " + (dir / "deep.jsonl").string(), 2,
        (dir / "deep.jsonl").string() + ":1: arrays and objects nest deeper"},
       {"an endless scenario", "play /dev/zero >/dev/null", 2, "/dev/zero:1: longer than 16 MiB"},
+      {"lint of an endless file", "lint /dev/zero", 2, "/dev/zero:1: longer than 16 MiB"},
       {"an endless configuration", "validate " + text + " --config /dev/zero >/dev/null", 2,
        "/dev/zero: larger than 16 MiB"},
       {"a tail beyond a day", "play " + scenario + " --tail 86401 >/dev/null", 2,

@@ -91,8 +91,7 @@ TEST(Lint, ScenarioAndValidateLinesOnTheirLine) {
                           "f:4: \"keyboardType\": 99 is outside KeyboardType (0 to 7)",
                           "f:5: the configuration is not JSON; the keyboard shows with every "
                           "default",
-                          "f:6: not JSON: parse error at line 1, column 12: syntax error while "
-                          "parsing object - unexpected end of input; expected '}'"));
+                          "f:6: not JSON at byte 12: unexpected end of input; expected '}'"));
   EXPECT_THAT(lint("{\"config\":{\"hasnext\":true},\"text\":\"a\"}\n{\"text\":\"b\"}\n"),
               ElementsAre("f:1: \"hasnext\": did you mean \"hasNext\"?"));
   // The player reports its own malformed lines.
