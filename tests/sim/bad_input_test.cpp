@@ -28,6 +28,7 @@
 #include "platform/foundation/utf.h"
 #include "sim/player.h"
 #include "sim/zelsim.h"
+#include "tests/sim/zelkb_program.h"
 
 namespace {
 
@@ -534,14 +535,8 @@ TEST(BadInputPlayer, EndlessAndFailingStreamsStopWithAnError) {
 
 namespace fs = std::filesystem;
 
-fs::path zelkb() {
-  return fs::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "zelkb";
-}
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zel::testing::readAll;
+using zel::testing::zelkb;
 
 TEST(BadInputCommandLine, ReadAndWriteFailuresAndBoundsGiveTheDocumentedStatus) {
   struct Row {

@@ -17,6 +17,7 @@
 #include "platform/foundation/utf.h"
 #include "platform/security/shared_web_credentials.h"
 #include "sim/player.h"
+#include "tests/sim/zelkb_program.h"
 
 namespace {
 
@@ -148,15 +149,8 @@ TEST(Secrets, AMalformedLineNamesTheLineButNoPassword) {
   }
 }
 
-// The zelkb program next to this test program's build folder.
-fs::path zelkb() {
-  return fs::canonical("/proc/self/exe").parent_path().parent_path() / "tools" / "zelkb";
-}
-
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zel::testing::readAll;
+using zel::testing::zelkb;
 
 TEST(Secrets, NoFileThePlayerWritesHoldsAPassword) {
   const fs::path program = zelkb();
