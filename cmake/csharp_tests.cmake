@@ -118,7 +118,3 @@ add_test(NAME csharp.plugin_folder COMMAND ${CMAKE_COMMAND} ${_cs_env} "-DSKIP=$
   -DREADELF=${CMAKE_READELF} "-DASSEMBLIES=${_cs_lib}|${_cs_sim}|${_cs_test}"
   -DARGS=${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/plugin_folder_test.cmake)
 set_tests_properties(${_cs_tests} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
-# Kept out until libzelsim finds libzelkeyboard beside it ($ORIGIN in its run path) and the two
-# names the folder holds are one library to the loader: today the installed libzelsim finds
-# nothing there, and with a run path the loader would take the two copies for two libraries.
-set_tests_properties(csharp.plugin_folder PROPERTIES DISABLED TRUE)

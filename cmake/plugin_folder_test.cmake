@@ -46,7 +46,9 @@ endforeach()
 # From the folder alone; the dynamic loader reports every library it initialises.
 unset(ENV{LD_LIBRARY_PATH})
 unset(ENV{MONO_PATH})
-set(LIBDIRS)
+# -DLIBDIRS is a cache entry: a plain set() would leave it showing through.
+unset(LIBDIRS CACHE)
+unset(LIBDIRS)
 set(ENV{LD_DEBUG} files)
 set(ENV{LD_DEBUG_OUTPUT} ${WORK}/loader)
 set(PROGRAM ${_program})
