@@ -82,11 +82,16 @@ bool shouldChange(ZELNativeKeyboard& keyboard, UITextInputView& view, NSRange ra
                   const std::u16string& replacement) {
   // The input method edits its own provisional text freely; the commit is judged instead.
   if (view.markedTextRange()) return true;
-  // Should this edit be a composition's first marked text, this is the text it replaces.
-  const Selection selection = readSelection(view);
-  const NSRange kept = insideText(range, view.text().size());
-  keyboard.setLastAskedEdit({&view, kept, view.text().substr(kept.location, kept.length),
-                             selection.start, selection.end});
+  // Should this edit be a composition's first marked text, this is the text it replaces. A
+  // secure input takes no marked text, and what it replaces (a password) is never kept.
+  if (view.isSecureTextEntry()) {
+    keyboard.setLastAskedEdit({});
+  } else {
+    const Selection selection = readSelection(view);
+    const NSRange kept = insideText(range, view.text().size());
+    keyboard.setLastAskedEdit({&view, kept, view.text().substr(kept.location, kept.length),
+                               selection.start, selection.end});
+  }
 
   if (replacement.empty()) return true;
   if (keyboard.lineType() != static_cast<int32_t>(LineType::MultiLineNewLine) &&
@@ -158,6 +163,13 @@ void placeSelection(UITextInputView& view, int32_t start, int32_t end) {
                                  view.positionFromPosition(view.beginningOfDocument(), end)));
 }
 
+// A commit refused as a paste would be: back to the text and selection from before the
+// composition.
+void restoreTextBefore(UITextInputView& view, const ZELComposition& composition) {
+  view.setText(composition.textBefore);
+  placeSelection(view, composition.selectionStart, composition.selectionEnd);
+}
+
 // Tells the engine the text and selection the view has, and keeps them as the last exchanged.
 void reportText(ZELNativeKeyboard& keyboard, const UITextInputView& view) {
   const std::u16string finalText = view.text();
@@ -179,9 +191,16 @@ void handleChange(ZELNativeKeyboard& keyboard, UITextInputView& view, PlaceCaret
   // The end of a composition is told at once; a range only with the text it lies in, which
   // the engine does not hear while its own event is current.
   if (!composing || !keyboard.currentEvent()) keyboard.reportComposition(view);
-  // The engine's own change (a show, hide or update in progress) is not echoed back; a
-  // composition ended meanwhile stays in the view unjudged.
-  if (keyboard.currentEvent()) return;
+  // The engine's own change (a show, hide or update in progress) is not echoed back. A hide
+  // request's resign ends a composition unjudged; a commit the user makes while a show is
+  // pending is still held to the limit and filter, as a paste then would be.
+  if (const std::shared_ptr<ZELIUnityEvent>& event = keyboard.currentEvent()) {
+    if (ended && !dynamic_cast<const ZELKeyboardHideEvent*>(event.get()) &&
+        !acceptsCommit(keyboard, view, *ended)) {
+      restoreTextBefore(view, *ended);
+    }
+    return;
+  }
 
   if (composing) {
     // Provisional text is neither validated nor written back: that would end the composition.
@@ -189,9 +208,7 @@ void handleChange(ZELNativeKeyboard& keyboard, UITextInputView& view, PlaceCaret
     return;
   }
   if (ended && !acceptsCommit(keyboard, view, *ended)) {
-    // Refused as a paste would be: back to the text and selection from before the composition.
-    view.setText(ended->textBefore);
-    placeSelection(view, ended->selectionStart, ended->selectionEnd);
+    restoreTextBefore(view, *ended);
     reportText(keyboard, view);
     return;
   }

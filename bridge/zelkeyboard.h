@@ -58,10 +58,11 @@ ZEL_API void ZELNativeKeyboard_initialize(
     ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged) ZEL_NOEXCEPT;
 
 /* Registers the optional composition callback on the current controller; null unregisters it.
- * It is called whenever the marked range of the input method's composition changes, before
- * the onTextEditUpdate of the same change, and with -1, -1 when the composition ends. A later
- * ZELNativeKeyboard_initialize starts without one. Without it compositions are handled the
- * same way, only not reported. */
+ * It is called when the marked range of the input method's composition changes, before the
+ * onTextEditUpdate of the same change, and with -1, -1 as soon as the composition ends. While a
+ * show or hide request is pending, text changes are not reported, and neither is a new range:
+ * it comes with the next reported change. A later ZELNativeKeyboard_initialize starts without
+ * one. Without it compositions are handled the same way, only not reported. */
 ZEL_API void ZELNativeKeyboard_setCompositionCallback(
     ZELCompositionChangedCallback onCompositionChanged) ZEL_NOEXCEPT;
 

@@ -74,7 +74,6 @@ void World::type(const std::u16string& text) {
   for (const std::u16string& c : characters(text)) {
     UITextInputView* input = focused();
     if (input == nullptr) return;
-    commitComposition(*input);
     SystemKeyboard::shared().typeKey(*input, c);
   }
 }

@@ -28,6 +28,12 @@ public sealed class ChatBox
         // The player closed the keyboard themselves: the draft stays for next time.
         NativeKeyboard.Cancelled += () => Editing = false;
         NativeKeyboard.HeightChanged += pixels => BottomInPixels = pixels;
+        // An input method's provisional text (pinyin, kana) is drawn underlined until committed.
+        NativeKeyboard.CompositionChanged += (start, end) =>
+        {
+            MarkedStart = start;
+            MarkedEnd = end;
+        };
     }
 
     public string Text { get; private set; }
@@ -35,6 +41,9 @@ public sealed class ChatBox
     public bool Editing { get; private set; }
     // Where the box's bottom edge goes: on top of the keyboard, or 0 without one.
     public long BottomInPixels { get; private set; }
+    // The part of Text an input method is still composing, in UTF-16 units; -1, -1 for none.
+    public int MarkedStart { get; private set; } = -1;
+    public int MarkedEnd { get; private set; } = -1;
 
     public event Action<string> Sent;
 

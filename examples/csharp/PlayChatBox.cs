@@ -38,12 +38,18 @@ public static class PlayChatBox
         chat.Tap();
         Simulator.RunFor(1);
         Player("{\"do\":\"type\",\"text\":\"?\"}");
+        Player("{\"do\":\"compose\",\"text\":\"hao\"}");
+        Console.WriteLine("composing: \"" + chat.Text + "\" underlined from " + chat.MarkedStart +
+                          " to " + chat.MarkedEnd);
+        bool composed = chat.MarkedStart == 8 && chat.MarkedEnd == 11;
+        Player("{\"do\":\"commit\",\"text\":\"\u597d\"}");
+        composed = composed && chat.MarkedStart == -1 && chat.Text == "rematch?\u597d";
         Player("{\"do\":\"return\"}");
         chat.Close();
         Simulator.RunFor(1);
 
-        bool ok = string.Join("|", sent.ToArray()) == "gg wp \ud83c\udf89|rematch?" &&
-                  chat.Text == "" && chat.BottomInPixels == 0;
+        bool ok = string.Join("|", sent.ToArray()) == "gg wp \ud83c\udf89|rematch?\u597d" &&
+                  composed && chat.Text == "" && chat.BottomInPixels == 0;
         Console.WriteLine(ok ? "the chat went as expected" : "the chat went wrong");
         return ok ? 0 : 1;
     }

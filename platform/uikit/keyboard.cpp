@@ -111,6 +111,9 @@ void SystemKeyboard::hardwareKeyboardChanged(bool attached) {
 }
 
 void SystemKeyboard::typeKey(UITextInputView& input, const std::u16string& key) {
+  // A key outside the input method commits its composition as it stands first; the text and
+  // selection it then meets are those after the commit (which the delegate may have refused).
+  input.unmarkText();
   const std::optional<UITextRange> selection = input.selectedTextRange();
   const uint64_t start = selection ? static_cast<uint64_t>(selection->start.offset) : 0;
   const uint64_t end = selection ? static_cast<uint64_t>(selection->end.offset) : start;

@@ -51,7 +51,8 @@ class SystemKeyboard {
   void reset();
 
   // One keystroke of the user on `input`: the key's text (one user-perceived character),
-  // converted as above, through the input's typed-edit path.
+  // converted as above, through the input's typed-edit path. A composition in progress is
+  // committed as it stands first.
   void typeKey(UITextInputView& input, const std::u16string& key);
 
   // For a watcher outside the app (the scenario player's timeline), not the app: told on the

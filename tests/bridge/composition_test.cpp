@@ -226,6 +226,34 @@ TEST_F(CompositionTest, AHideRequestEndsTheCompositionUnjudged) {
   EXPECT_EQ(heard(), Heard{"composition -1 -1"});
 }
 
+TEST_F(CompositionTest, ACommitWhileAShowIsPendingIsStillJudged) {
+  // The keyboard is up; a second show request is pending while the user commits.
+  show(u"abc", 3, 3, R"({"characterLimit":4,"emojisAllowed":false})");
+  bridge().showKeyboard(u"abcd", 4, 4, u16(R"({"characterLimit":4,"emojisAllowed":false})"));
+  seconds(0.12);
+  ASSERT_NE(bridge().currentEvent(), nullptr);
+  view().userSelect(3, 4);
+  compose(u"n");
+  commit(u"\U0001F600\U0001F600");
+  EXPECT_EQ(view().text(), u"abcd") << "refused as the same paste would be";
+  EXPECT_FALSE(view().markedTextRange().has_value());
+
+  seconds(0.5);
+  clearCalls();
+  keyboard().deleteBackward();
+  EXPECT_EQ(heard(), (Heard{"text abc 3 3", "delete"}));
+}
+
+TEST_F(CompositionTest, ASecureInputKeepsNoRecordOfWhatAnEditReplaced) {
+  show(u"", 0, 0, R"({"secure":true})");
+  keyboard().type(u"hunter2");
+  view().userSelect(0, 7);
+  keyboard().type(u"x");
+  EXPECT_EQ(view().text(), u"x");
+  EXPECT_EQ(bridge().lastAskedEdit().view, nullptr);
+  EXPECT_EQ(bridge().lastAskedEdit().replaced, u"");
+}
+
 // --- The delete key ----------------------------------------------------------------------------
 
 TEST_F(CompositionTest, DeleteActsInsideTheMarkedTextUntilItIsGone) {

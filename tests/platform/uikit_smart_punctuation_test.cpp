@@ -195,4 +195,19 @@ TEST_F(SmartPunctuationTest, ARefusedDashChangesNothing) {
 }
 
 }  // namespace
+TEST_F(SmartPunctuationTest, AKeyCommitsACompositionAsItStandsFirst) {
+  for (UITextInputView* input : inputs()) {
+    input->setText(u"ab");
+    input->setMarkedText(u"ni");
+    type(*input, u"x");
+    EXPECT_EQ(input->text(), u"abnix") << "the marked text is kept, the key follows it";
+    EXPECT_FALSE(input->markedTextRange().has_value());
+
+    input->setText(u"a");
+    input->setMarkedText(u"-");
+    type(*input, u"-");
+    EXPECT_EQ(input->text(), u"a\u2014") << "the committed hyphen and the typed one make a dash";
+  }
+}
+
 }  // namespace zel
