@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "bridge/zelkeyboard.h"  // the callback types
 #include "platform/foundation/property.h"
@@ -49,6 +50,11 @@ class ZELUnityCallback {
                HardwareKeyboardChanged);
   ZEL_PROPERTY(ZELCompositionChangedCallback, compositionChanged, CompositionChanged);
 };
+
+// toUnityString's conversion, in one pass straight into the malloc'd buffer: the text up to its
+// first U+0000 as NUL-terminated UTF-8, an unpaired surrogate as U+FFFD. visibleUnits is how many
+// units came before that U+0000 (all of them when there is none). Null when malloc fails.
+char* toUnityBuffer(std::u16string_view text, std::size_t& visibleUnits);
 
 namespace Extensions {
 // A malloc'd NUL-terminated UTF-8 copy, cut at the first U+0000; an unpaired surrogate becomes

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/utf.h"
 
 namespace zel {
 namespace {
@@ -112,6 +117,28 @@ TEST_F(UnityCallbackTest, TextReachesTheEngineAsNulTerminatedUtf8) {
     EXPECT_EQ(std::strlen(buffer), c.bytes.size());
     EXPECT_EQ(received.starts.back(), c.start);
     EXPECT_EQ(received.ends.back(), c.end);
+  }
+}
+
+// The one-pass conversion against the platform's lossy UTF-8 of the text up to its first U+0000,
+// over texts whose ASCII runs start and end at every offset of an eight-unit block.
+TEST(ToUnityBuffer, AgreesWithTheLossyConversionUpToTheFirstNul) {
+  const std::u16string pieces[] = {u"a",      u"abcdefgh", u"\u00E9", u"\u20AC", u"\U0001F600",
+                                   u"\xD83D", u"\xDE00",   u"\x7F",   u"\x80",   u"\xFFFF"};
+  std::mt19937 random(1507);
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string text;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    if (round % 4 == 0 && !text.empty()) text.insert(random() % text.size(), 1, u'\0');
+    const std::size_t nul = std::min(text.find(u'\0'), text.size());
+    std::size_t visible = 12345;
+    char* buffer = toUnityBuffer(text, visible);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(std::string(buffer), utf16ToUtf8Lossy(std::u16string_view(text).substr(0, nul)))
+        << round;
+    EXPECT_EQ(visible, nul) << round;
+    std::free(buffer);
   }
 }
 
