@@ -243,6 +243,15 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
  public:
   KeyboardState keyboardState() const { return static_cast<KeyboardState>(state_); }
   void setKeyboardState(KeyboardState s) { setState(static_cast<int32_t>(s)); }
+  // setLastText that copies into the buffer lastText already holds, so that storing each
+  // keystroke's text allocates nothing once the buffer is large enough.
+  void assignLastText(const std::u16string& text) {
+    if (lastText_) {
+      lastText_->assign(text);
+    } else {
+      lastText_.emplace(text);
+    }
+  }
 };
 
 // Runs change on the main thread: at once when called there, otherwise on a later turn of the

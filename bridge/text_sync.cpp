@@ -51,14 +51,12 @@ NSRange insideText(NSRange range, uint64_t length) {
   return {location, std::min<uint64_t>(range.length, length - location)};
 }
 
-// stringByReplacingCharactersInRange:withString:, with the range kept inside the text.
-std::u16string replacing(const std::u16string& text, NSRange range,
-                         const std::u16string& replacement) {
-  const uint64_t location = std::min<uint64_t>(range.location, text.size());
-  const uint64_t length = std::min<uint64_t>(range.length, text.size() - location);
-  std::u16string result = text;
-  result.replace(location, length, replacement);
-  return result;
+// The length of stringByReplacingCharactersInRange:withString:, with the range kept inside the
+// text, without building that text.
+uint64_t lengthAfterReplacing(const std::u16string& text, NSRange range,
+                              const std::u16string& replacement) {
+  const NSRange kept = insideText(range, text.size());
+  return text.size() - kept.length + replacement.size();
 }
 
 uint64_t markedLength(const UITextInputView& view) {
@@ -101,11 +99,11 @@ bool shouldChange(ZELNativeKeyboard& keyboard, UITextInputView& view, NSRange ra
   }
   // Marked text never counts toward the limit.
   const uint64_t currentLength = keyboard.currentView()
-                                     ? keyboard.currentView()->getText().size() -
+                                     ? keyboard.currentView()->textInput().text().size() -
                                            markedLength(keyboard.currentView()->textInput())
                                      : view.text().size();
   const uint64_t resultLength =
-      keyboard.characterLimit() != 0 ? replacing(view.text(), range, replacement).size() : 0;
+      keyboard.characterLimit() != 0 ? lengthAfterReplacing(view.text(), range, replacement) : 0;
   return withinLimitAndFilter(keyboard, view, currentLength, resultLength, replacement);
 }
 
@@ -171,13 +169,14 @@ void restoreTextBefore(UITextInputView& view, const ZELComposition& composition)
 }
 
 // Tells the engine the text and selection the view has, and keeps them as the last exchanged.
+// They are stored first, in the buffer lastText already has, and the engine is handed lastText,
+// which is converted before the engine is called.
 void reportText(ZELNativeKeyboard& keyboard, const UITextInputView& view) {
-  const std::u16string finalText = view.text();
+  keyboard.assignLastText(view.text());
   const Selection after = readSelection(view);
-  keyboard.unityCallback()->onTextEditUpdate(finalText, after.start, after.end);
-  keyboard.setLastText(finalText);
   keyboard.setLastSelectionStartPosition(after.start);
   keyboard.setLastSelectionEndPosition(after.end);
+  keyboard.unityCallback()->onTextEditUpdate(*keyboard.lastText(), after.start, after.end);
 }
 
 // Validates the whole text after a change, writes a filtered result back, and reports the text
@@ -214,18 +213,17 @@ void handleChange(ZELNativeKeyboard& keyboard, UITextInputView& view, PlaceCaret
   }
 
   if (keyboard.characterValidation() != 0) {
-    const std::u16string text = view.text();
+    const std::u16string& text = view.text();
     const int32_t selectionStart = sub32(before.end, before.start) > 0 ? before.start : -1;
     keyboard.textValidator()->validate(u"", text, before.start, selectionStart);
     const std::optional<std::u16string>& result = keyboard.textValidator()->resultText();
     // A validator that produced nothing leaves the user's text alone.
     if (result && *result != text) {
-      const std::u16string filtered = *result;
-      view.undoManager()->removeAllActions();
-      view.setText(filtered);
       // The units the validator took out or put in are taken to lie before the caret.
-      const int32_t newCaret = add32(before.start, sub32(static_cast<int32_t>(filtered.size()),
+      const int32_t newCaret = add32(before.start, sub32(static_cast<int32_t>(result->size()),
                                                          static_cast<int32_t>(text.size())));
+      view.undoManager()->removeAllActions();
+      view.setText(*result);
       try {
         placeCaret(newCaret);
       } catch (const NSException&) {
@@ -347,7 +345,7 @@ void ZELNativeKeyboard::applyTextEditUpdate(const std::u16string& text,
   try {
     if (forced || !lastText() || *lastText() != text) {
       view->changeText(text);
-      setLastText(text);
+      assignLastText(text);
       view->changeSelection(selectionStartPosition, selectionEndPosition);
       setLastSelectionStartPosition(selectionStartPosition);
       setLastSelectionEndPosition(selectionEndPosition);
