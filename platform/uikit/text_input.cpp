@@ -63,15 +63,35 @@ UITextInputAssistantItem::UITextInputAssistantItem()
     : leading_{std::make_shared<UIBarButtonItemGroup>(UIBarButtonItemGroup{"Undo Redo"})},
       trailing_{std::make_shared<UIBarButtonItemGroup>(UIBarButtonItemGroup{"Paste"})} {}
 
+void NSUndoManager::removeAllActions() {
+  records_.clear();
+  replacedUnits_.clear();
+}
+
+void NSUndoManager::registerAction(const Action& action) {
+  record(action.location, action.insertedLength, action.replaced, action.selectionStart,
+         action.selectionEnd);
+}
+
+void NSUndoManager::record(uint64_t location, uint64_t insertedLength, std::u16string_view replaced,
+                           uint64_t selectionStart, uint64_t selectionEnd) {
+  records_.push_back({location, insertedLength, replaced.size(), selectionStart, selectionEnd});
+  replacedUnits_ += replaced;
+}
+
 std::optional<NSUndoManager::Action> NSUndoManager::popAction() {
-  if (actions_.empty()) return std::nullopt;
-  Action action = std::move(actions_.back());
-  actions_.pop_back();
+  if (records_.empty()) return std::nullopt;
+  const Record record = records_.back();
+  records_.pop_back();
+  const std::size_t from = replacedUnits_.size() - record.replacedLength;
+  Action action{record.location, record.insertedLength, replacedUnits_.substr(from),
+                record.selectionStart, record.selectionEnd};
+  replacedUnits_.resize(from);
   return action;
 }
 
 bool NSUndoManager::undo() {
-  if (owner_ == nullptr || actions_.empty()) return false;
+  if (owner_ == nullptr || records_.empty()) return false;
   std::optional<Action> action = popAction();
   owner_->applyUndo(*action);
   return true;
@@ -84,6 +104,7 @@ void UITextInputView::reloadInputViews() { ++reloadCount_; }
 void UITextInputView::setText(const std::u16string& text) {
   text_ = text;
   marked_.reset();
+  undoManager_.removeAllActions();
   selStart_ = selEnd_ = text_.size();
 }
 
@@ -191,6 +212,10 @@ void UITextInputView::setMarkedText(const std::u16string& markedText,
   if (!shouldChangeText(range, markedText)) return;
   range = clampRange(range, text_.size());  // the delegate may have set another text meanwhile
 
+  // Recorded like a typed edit, so that the records' ranges stay true to the text.
+  undoManager_.record(range.location, markedText.size(),
+                      std::u16string_view(text_).substr(range.location, range.length), selStart_,
+                      selEnd_);
   text_.replace(range.location, range.length, markedText);
   if (markedText.empty()) {
     marked_.reset();
@@ -222,6 +247,9 @@ bool UITextInputView::resignFirstResponder() {
 void UITextInputView::commitMarkedText(const std::u16string& text) {
   std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
   const NSRange range = clampRange(*marked_, text_.size());
+  undoManager_.record(range.location, text.size(),
+                      std::u16string_view(text_).substr(range.location, range.length), selStart_,
+                      selEnd_);
   text_.replace(range.location, range.length, text);
   marked_.reset();
   selStart_ = selEnd_ = range.location + text.size();
@@ -249,16 +277,18 @@ void UITextInputView::applyTypedEdit(NSRange range, const std::u16string& replac
   if (!shouldChangeText(range, replacement)) return;
   range = clampRange(range, text_.size());  // the delegate may have set another text meanwhile
 
-  NSUndoManager::Action before{text_, selStart_, selEnd_};
+  undoManager_.record(range.location, replacement.size(),
+                      std::u16string_view(text_).substr(range.location, range.length), selStart_,
+                      selEnd_);
   text_.replace(range.location, range.length, replacement);
   selStart_ = selEnd_ = range.location + replacement.size();
-  undoManager_.registerAction(std::move(before));
   textDidChange();
 }
 
 void UITextInputView::applyUndo(const NSUndoManager::Action& action) {
   std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
-  text_ = action.text;
+  const NSRange inserted = clampRange({action.location, action.insertedLength}, text_.size());
+  text_.replace(inserted.location, inserted.length, action.replaced);
   marked_.reset();
   setSelectionUnits(action.selectionStart, action.selectionEnd);
   textDidChange();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/uikit/view.h"
@@ -112,25 +113,35 @@ class UITextInputAssistantItem {
 
 class UITextInputView;
 
-// Records typed edits; undo() restores the text and selection before the newest one.
+// Records typed edits; undo() restores the text and selection before the newest one. Each edit
+// is kept as the platform keeps it, as the range its new text took and the text it replaced,
+// never as a copy of the whole text; the replaced units of all records share one buffer.
 class NSUndoManager {
  public:
   struct Action {
-    std::u16string text;
-    uint64_t selectionStart, selectionEnd;
+    // After the edit, units [location, location + insertedLength) hold what replaced `replaced`.
+    uint64_t location = 0, insertedLength = 0;
+    std::u16string replaced;
+    uint64_t selectionStart = 0, selectionEnd = 0;  // before the edit
   };
   // Undoes the newest typed edit of the owning input (as the user's Undo does: no delegate
   // question, then the change event). False when there is nothing to undo.
   bool undo();
-  bool canUndo() const { return !actions_.empty(); }
-  std::size_t actionCount() const { return actions_.size(); }
-  void removeAllActions() { actions_.clear(); }
-  void registerAction(Action action) { actions_.push_back(std::move(action)); }
+  bool canUndo() const { return !records_.empty(); }
+  std::size_t actionCount() const { return records_.size(); }
+  void removeAllActions();
+  void registerAction(const Action& action);
   std::optional<Action> popAction();
 
  private:
   friend class UITextInputView;
-  std::vector<Action> actions_;
+  struct Record {
+    uint64_t location, insertedLength, replacedLength, selectionStart, selectionEnd;
+  };
+  void record(uint64_t location, uint64_t insertedLength, std::u16string_view replaced,
+              uint64_t selectionStart, uint64_t selectionEnd);
+  std::vector<Record> records_;
+  std::u16string replacedUnits_;  // every record's replaced text, oldest first
   UITextInputView* owner_ = nullptr;
 };
 
@@ -154,8 +165,9 @@ class UITextInputView : public UIView, public UIKeyInput {
   void reloadInputViews() override;
   int reloadCount() const { return reloadCount_; }
 
-  // Text. setText: is programmatic: no delegate question, no change event, no undo record;
-  // the caret moves to the end of the new text.
+  // Text. setText: is programmatic: no delegate question, no change event, no undo record,
+  // and the recorded edits are dropped (their ranges belong to the text it replaced); the caret
+  // moves to the end of the new text.
   const std::u16string& text() const { return text_; }
   void setText(const std::u16string& text);
 

@@ -120,6 +120,43 @@ TEST_F(UIKitTextInputTest, TypedEditsAskFirstMoveTheCaretRecordUndoThenReport) {
   }
 }
 
+TEST_F(UIKitTextInputTest, UndoKeepsEachEditsRangeAndReplacedTextNotTheWholeText) {
+  for (UITextInputView* input : inputs()) {
+    input->setText(u"ab\U0001F600cd");
+    const std::u16string original = input->text();
+    input->userSelect(4, 4);
+    input->deleteBackward();  // the surrogate pair before the caret
+    input->userSelect(0, 1);
+    input->insertText(u"XYZ");         // over a selection
+    input->replaceRange({5, 1}, u"");  // the final "d"
+    input->userSelect(4, 4);
+    input->insertText(u"-");
+    EXPECT_EQ(input->text(), u"XYZb-c");
+
+    const NSUndoManager::Action newest = *input->undoManager()->popAction();
+    EXPECT_EQ(newest.location, 4u);
+    EXPECT_EQ(newest.insertedLength, 1u);
+    EXPECT_EQ(newest.replaced, u"");
+    input->undoManager()->registerAction(newest);  // back as it was
+
+    const std::vector<std::u16string> undone = {u"XYZbc", u"XYZbcd", u"abcd"};
+    for (const std::u16string& text : undone) {
+      ASSERT_TRUE(input->undoManager()->undo());
+      EXPECT_EQ(input->text(), text);
+    }
+    ASSERT_TRUE(input->undoManager()->undo());
+    EXPECT_EQ(input->text(), original);
+    EXPECT_EQ(selectionOf(*input), (Selection{4, 4})) << "the selection before the deletion";
+    EXPECT_FALSE(input->undoManager()->canUndo());
+
+    // A programmatic text leaves nothing to undo: the recorded ranges belonged to the old text.
+    input->insertText(u"e");
+    input->setText(u"new");
+    EXPECT_FALSE(input->undoManager()->undo());
+    EXPECT_EQ(input->text(), u"new");
+  }
+}
+
 TEST_F(UIKitTextInputTest, RefusedEditChangesNothingAndReportsNothing) {
   log->allow = false;
   for (UITextInputView* input : inputs()) {
