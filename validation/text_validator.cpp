@@ -132,8 +132,12 @@ ZELTextValidator::~ZELTextValidator() = default;
 void ZELTextValidator::validate(const std::u16string& text, const std::u16string& textToAppend,
                                 int32_t caretPosition, int32_t selectionStartPosition) {
   const auto textLength = static_cast<int32_t>(text.size());
-  // The work buffer becomes the result: one allocation per call.
-  std::u16string accepted(text.size() + textToAppend.size(), u'\0');
+  // The work buffer is the result's own, kept from call to call, so a call allocates only when
+  // the text outgrows it; a fresh one when the caller hands that very result back in.
+  std::u16string fresh;
+  const bool aliased = resultText_ && (&*resultText_ == &text || &*resultText_ == &textToAppend);
+  std::u16string& accepted = aliased ? fresh : (resultText_ ? *resultText_ : resultText_.emplace());
+  accepted.resize(text.size() + textToAppend.size());
 
   const bool counting =
       static_cast<CharacterValidation>(validation_) == CharacterValidation::CustomValidator &&
@@ -164,7 +168,7 @@ void ZELTextValidator::validate(const std::u16string& text, const std::u16string
     for (int32_t i = 0; i < n; ++i) occurrences_[accepted[static_cast<std::size_t>(i)]] = 0;
   }
   accepted.resize(static_cast<std::size_t>(n));
-  resultText_ = std::move(accepted);
+  if (aliased) resultText_ = std::move(fresh);
   resultCaretPosition_ = caretPosition;
 }
 
@@ -178,7 +182,10 @@ char16_t ZELTextValidator::validateChar(char16_t c, const char16_t* text, int32_
 char16_t ZELTextValidator::judge(char16_t c, const char16_t* text, int32_t textLength, int32_t pos,
                                  int32_t caretPosition, int32_t selectionStartPosition,
                                  const TextFacts& facts) const {
-  if (lineType_ != kMultiLineNewLine && (c == u'\r' || c == u'\n')) return 0;
+  const auto isRefusedLineBreak = [this](char16_t unit) {
+    return lineType_ != kMultiLineNewLine && (unit == u'\r' || unit == u'\n');
+  };
+  if (isRefusedLineBreak(c)) return 0;
 
   const int32_t before = unitAt(text, textLength, pos - 1);
   const int32_t after = unitAt(text, textLength, pos);
@@ -190,8 +197,12 @@ char16_t ZELTextValidator::judge(char16_t c, const char16_t* text, int32_t textL
 
     case CharacterValidation::CustomValidator:
       if (validator_ == nullptr) return c;
-      return validator_->validate(c, text, textLength, pos, selectionStartPosition,
-                                  facts.occurrenceCounts());
+      {
+        const char16_t answer = validator_->validate(
+            c, text, textLength, pos, selectionStartPosition, facts.occurrenceCounts());
+        // What a rule answers obeys the line type as much as what was typed.
+        return isRefusedLineBreak(answer) ? 0 : answer;
+      }
 
     case CharacterValidation::Integer:
     case CharacterValidation::Decimal:

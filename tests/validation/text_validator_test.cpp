@@ -116,6 +116,39 @@ TEST(TextValidator, LineBreaksPassOnlyWithNewLineType) {
   }
 }
 
+TEST(TextValidator, ALineBreakTheValidatorAnswersObeysTheLineType) {
+  const std::shared_ptr<ZELCharacterValidator> answering[] = {
+      validatorFrom(uR"({"otherCharacterAction":4,"otherCharacterActionIntValue":10})"),
+      validatorFrom(uR"({"otherCharacterAction":4,"otherCharacterActionIntValue":13})"),
+      validatorFrom(uR"({"rules":[{"action":4,"actionIntValue":65546,
+                         "conditions":[{"conditionOperator":0,"conditionIntValue1":98}]}]})"),
+  };
+  const struct {
+    int32_t lineType;
+    const char16_t* other;  // what the fallback makes of "ab"
+    const char16_t* rule;   // what the rule makes of it: "b" becomes a line feed
+  } cases[] = {
+      {0, u"", u"a"},
+      {1, u"", u"a"},
+      {2, nullptr, u"a\n"},
+  };
+  ZELTextValidator v;
+  v.setValidation(kCustom);
+  for (const auto& c : cases) {
+    v.setLineType(c.lineType);
+    for (std::size_t k = 0; k < 2; ++k) {
+      v.setValidator(answering[k]);
+      v.validate(u"", u"ab", 2, -1);
+      const std::u16string kept(2, k == 0 ? u'\n' : u'\r');
+      EXPECT_EQ(*v.resultText(), c.other ? std::u16string(c.other) : kept)
+          << c.lineType << " " << k;
+    }
+    v.setValidator(answering[2]);
+    v.validate(u"", u"ab", 2, -1);
+    EXPECT_EQ(*v.resultText(), c.rule) << c.lineType;
+  }
+}
+
 TEST(TextValidator, NumberSequences) {
   expectTyped({
       {kInteger, u"-1-2", u"-12"},
@@ -359,7 +392,7 @@ TEST(TextValidator, WholeTextAgreesWithUnitByUnit) {
   }
 }
 
-TEST(TextValidator, OneAllocationPerCall) {
+TEST(TextValidator, AllocatesOnlyWhenTheTextOutgrowsTheBufferItKeeps) {
   std::u16string text;
   for (int i = 0; i < 2000; ++i) text += u"ab'1.2,c@d e\u00E9";
   const auto counted = validatorFrom(
@@ -371,10 +404,24 @@ TEST(TextValidator, OneAllocationPerCall) {
     v.validate(u"", text, 0, -1);  // the first call may make the occurrence table
     gAllocations = 0;
     gCounting = true;
-    v.validate(u"x", text, 0, -1);
+    v.validate(u"x", text, 0, -1);  // one unit more than the buffer holds
+    const int growing = gAllocations.load();
+    v.validate(u"y", text, 0, -1);
     gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 1) << validation;
+    EXPECT_LE(growing, 1) << validation;
+    EXPECT_EQ(gAllocations.load(), growing) << validation << ": the same length again";
   }
+}
+
+TEST(TextValidator, ValidatesItsOwnResultHandedBackIn) {
+  ZELTextValidator v;
+  v.setValidation(4);  // Name
+  v.validate(u"", u"anne marie", 10, -1);
+  const std::u16string first = *v.resultText();
+  v.validate(u"", *v.resultText(), 10, -1);
+  EXPECT_EQ(v.resultText(), first);
+  v.validate(*v.resultText(), u"o", 0, -1);
+  EXPECT_EQ(v.resultText(), u"Oanne Marie");
 }
 
 }  // namespace
