@@ -1,6 +1,7 @@
 #include "validation/text_validator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/foundation/character_set.h"
 #include "validation/character_validator.h"
@@ -71,23 +72,23 @@ int32_t unitAt(const char16_t* text, int32_t textLength, int32_t index) {
 class ZELTextValidator::TextFacts {
  public:
   TextFacts(const char16_t* text, int32_t textLength) : text_(text), textLength_(textLength) {}
-  explicit TextFacts(int32_t* occurrences) : kept_(true), occurrences_(occurrences) {}
+  TextFacts(Facts& kept, int32_t* occurrences) : kept_(&kept), occurrences_(occurrences) {}
 
   // Records unit at index as accepted (kept facts only).
   void accept(char16_t unit, int32_t index) {
     switch (unit) {
       case u'.':
-        ++fullStops_;
-        lastFullStop_ = index;
+        ++kept_->fullStops;
+        kept_->lastFullStop = index;
         break;
       case u',':
-        comma_ = true;
+        ++kept_->commas;
         break;
       case u'\'':
-        apostrophe_ = true;
+        ++kept_->apostrophes;
         break;
       case u'@':
-        at_ = true;
+        ++kept_->ats;
         break;
       default:
         break;
@@ -96,20 +97,22 @@ class ZELTextValidator::TextFacts {
   }
 
   bool containsFullStop() const {
-    return kept_ ? fullStops_ > 0 : ZELUtil::contains(u'.', text_, textLength_);
+    return kept_ ? kept_->fullStops > 0 : ZELUtil::contains(u'.', text_, textLength_);
   }
   bool containsComma() const {
-    return kept_ ? comma_ : ZELUtil::contains(u',', text_, textLength_);
+    return kept_ ? kept_->commas > 0 : ZELUtil::contains(u',', text_, textLength_);
   }
   bool containsApostrophe() const {
-    return kept_ ? apostrophe_ : ZELUtil::contains(u'\'', text_, textLength_);
+    return kept_ ? kept_->apostrophes > 0 : ZELUtil::contains(u'\'', text_, textLength_);
   }
-  bool containsAt() const { return kept_ ? at_ : ZELUtil::indexOf(u'@', text_, textLength_) != -1; }
+  bool containsAt() const {
+    return kept_ ? kept_->ats > 0 : ZELUtil::indexOf(u'@', text_, textLength_) != -1;
+  }
   int32_t lastFullStop() const {
-    return kept_ ? lastFullStop_ : ZELUtil::lastIndexOf(u'.', text_, textLength_);
+    return kept_ ? kept_->lastFullStop : ZELUtil::lastIndexOf(u'.', text_, textLength_);
   }
   int32_t fullStopCount() const {
-    return kept_ ? fullStops_ : ZELUtil::countOccurences(u'.', text_, textLength_);
+    return kept_ ? kept_->fullStops : ZELUtil::countOccurences(u'.', text_, textLength_);
   }
   // The occurrence table for the character validator; none when it must count in the buffer.
   const int32_t* occurrenceCounts() const { return occurrences_; }
@@ -117,59 +120,277 @@ class ZELTextValidator::TextFacts {
  private:
   const char16_t* text_ = nullptr;
   int32_t textLength_ = 0;
-  bool kept_ = false;
+  Facts* kept_ = nullptr;
   int32_t* occurrences_ = nullptr;
-  int32_t fullStops_ = 0;
-  int32_t lastFullStop_ = -1;
-  bool comma_ = false;
-  bool apostrophe_ = false;
-  bool at_ = false;
 };
+
+namespace {
+
+bool isNumberValidation(int32_t validation) {
+  const auto v = static_cast<CharacterValidation>(validation);
+  return v == CharacterValidation::Integer || v == CharacterValidation::Decimal ||
+         v == CharacterValidation::DecimalForcePoint;
+}
+
+// How many units a and b share from their start, and then from their end (not overlapping it).
+std::size_t commonPrefix(const std::u16string& a, const std::u16string& b) {
+  const std::size_t length = std::min(a.size(), b.size());
+  constexpr std::size_t kBlock = 256;
+  std::size_t i = 0;
+  while (i + kBlock <= length &&
+         std::memcmp(a.data() + i, b.data() + i, kBlock * sizeof(char16_t)) == 0) {
+    i += kBlock;
+  }
+  while (i < length && a[i] == b[i]) ++i;
+  return i;
+}
+std::size_t commonSuffix(const std::u16string& a, const std::u16string& b, std::size_t prefix) {
+  const std::size_t length = std::min(a.size(), b.size()) - prefix;
+  const char16_t* const aEnd = a.data() + a.size();
+  const char16_t* const bEnd = b.data() + b.size();
+  constexpr std::size_t kBlock = 256;
+  std::size_t i = 0;
+  while (i + kBlock <= length &&
+         std::memcmp(aEnd - i - kBlock, bEnd - i - kBlock, kBlock * sizeof(char16_t)) == 0) {
+    i += kBlock;
+  }
+  while (i < length &&
+         aEnd[-1 - static_cast<std::ptrdiff_t>(i)] == bEnd[-1 - static_cast<std::ptrdiff_t>(i)]) {
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
 
 ZELTextValidator::ZELTextValidator() = default;
 ZELTextValidator::~ZELTextValidator() = default;
 
+void ZELTextValidator::setResultText(std::optional<std::u16string> value) {
+  releaseOccurrences();
+  resumable_ = false;
+  resultText_ = std::move(value);
+}
+
+void ZELTextValidator::releaseOccurrences() {
+  if (!occurrencesHeld_) return;
+  for (const char16_t unit : *resultText_) --occurrences_[unit];
+  occurrencesHeld_ = false;
+}
+
 void ZELTextValidator::validate(const std::u16string& text, const std::u16string& textToAppend,
                                 int32_t caretPosition, int32_t selectionStartPosition) {
   const auto textLength = static_cast<int32_t>(text.size());
-  // The work buffer is the result's own, kept from call to call, so a call allocates only when
-  // the text outgrows it; a fresh one when the caller hands that very result back in.
-  std::u16string fresh;
   const bool aliased = resultText_ && (&*resultText_ == &text || &*resultText_ == &textToAppend);
-  std::u16string& accepted = aliased ? fresh : (resultText_ ? *resultText_ : resultText_.emplace());
-  accepted.resize(text.size() + textToAppend.size());
+  if (text.empty() && !aliased) {
+    judgeAll(textToAppend, caretPosition, selectionStartPosition, true);
+  } else {
+    // The general form, which the bridge does not use, is judged whole and not resumed.
+    std::u16string input = textToAppend;
+    if (caretPosition < textLength) {
+      input.append(text, static_cast<std::size_t>(std::max(caretPosition, 0)));
+    }
+    judgeAll(input, caretPosition, selectionStartPosition, false);
+  }
+  resultCaretPosition_ = caretPosition;
+}
 
-  const bool counting =
-      static_cast<CharacterValidation>(validation_) == CharacterValidation::CustomValidator &&
-      validator_ != nullptr;
-  if (counting && occurrences_ == nullptr) {
+ZELTextValidator::Setup ZELTextValidator::setupFor(int32_t caretPosition,
+                                                   int32_t selectionStartPosition) const {
+  Setup setup{validation_, lineType_, validator_.get(), 0};
+  if (isNumberValidation(validation_)) {
+    // The number rules see the caret and selection only through these two facts.
+    const bool minusMaySelect = (caretPosition == 0 && selectionStartPosition > 0) ||
+                                (selectionStartPosition == 0 && caretPosition > 0);
+    const bool editAtStart = caretPosition == 0 || selectionStartPosition == 0;
+    setup.caretClass = (minusMaySelect ? 1 : 0) | (editAtStart ? 2 : 0);
+  }
+  return setup;
+}
+
+ZELTextValidator::Outlook ZELTextValidator::outlook() const {
+  Outlook outlook;
+  if (static_cast<CharacterValidation>(validation_) != CharacterValidation::CustomValidator ||
+      validator_ == nullptr) {
+    return outlook;
+  }
+  for (const auto& rule : validator_->rules()) {
+    for (const auto& condition : rule->conditions()) {
+      const int32_t op = condition->conditionOperator();
+      outlook.counting |=
+          op >= static_cast<int32_t>(ConditionOperator::OccurrencesLessThan) &&
+          op <= static_cast<int32_t>(ConditionOperator::OccurrencesGreaterThanOrEqual);
+      outlook.positions |= op >= static_cast<int32_t>(ConditionOperator::PositionEquals) &&
+                           op <= static_cast<int32_t>(ConditionOperator::PositionInRangeExclusive);
+      outlook.repeats |= op == static_cast<int32_t>(ConditionOperator::RepeatsPreviousCharacter);
+    }
+  }
+  return outlook;
+}
+
+bool ZELTextValidator::sameFuture(const Place& a, const Place& b, const Outlook& outlook) const {
+  const auto spaceOrApostrophe = [](const Place& p) {
+    return p.accepted == 0 ? 0 : p.last == u' ' ? 1 : p.last == u'\'' ? 2 : 3;
+  };
+  switch (static_cast<CharacterValidation>(validation_)) {
+    case CharacterValidation::Integer:
+    case CharacterValidation::Decimal:
+    case CharacterValidation::DecimalForcePoint:
+      // The leading minus counts only where nothing is accepted yet, so it plays no part.
+      return (a.accepted == 0) == (b.accepted == 0) &&
+             (a.facts.fullStops > 0) == (b.facts.fullStops > 0) &&
+             (a.facts.commas > 0) == (b.facts.commas > 0);
+    case CharacterValidation::Name:
+      return spaceOrApostrophe(a) == spaceOrApostrophe(b) &&
+             (a.facts.apostrophes > 0) == (b.facts.apostrophes > 0);
+    case CharacterValidation::EmailAddress:
+      return (a.facts.ats > 0) == (b.facts.ats > 0) && (a.last == u'.') == (b.last == u'.');
+    case CharacterValidation::IPAddress:
+      return a.facts.fullStops == b.facts.fullStops &&
+             a.accepted - a.facts.lastFullStop == b.accepted - b.facts.lastFullStop;
+    case CharacterValidation::Sentence: {
+      // A letter is raised at the start and after a full stop and a space, so what the last
+      // two units are matters, the last being a full stop included.
+      const auto afterFullStop = [](const Place& p) {
+        return p.last == u' ' && p.beforeLast == u'.';
+      };
+      return (a.accepted == 0) == (b.accepted == 0) && afterFullStop(a) == afterFullStop(b) &&
+             (a.last == u'.') == (b.last == u'.');
+    }
+    case CharacterValidation::CustomValidator:
+      // The occurrence counts differ wherever the accepted texts before differ.
+      if (outlook.counting) return false;
+      return (!outlook.positions || a.accepted == b.accepted) &&
+             (!outlook.repeats || a.last == b.last);
+    case CharacterValidation::None:
+    case CharacterValidation::Alphanumeric:
+      return true;
+  }
+  return true;  // a validation outside the table drops every unit
+}
+
+void ZELTextValidator::pushCheckpoint(const Checkpoint& checkpoint) {
+  // Checkpoints lie checkpointSpacing_ input units apart, but for the last.
+  while (checkpoints_.size() >= 2 &&
+         checkpoints_.back().input - checkpoints_[checkpoints_.size() - 2].input <
+             checkpointSpacing_) {
+    checkpoints_.pop_back();
+  }
+  checkpoints_.push_back(checkpoint);
+}
+
+void ZELTextValidator::judgeAll(const std::u16string& input, int32_t caretPosition,
+                                int32_t selectionStartPosition, bool keep) {
+  const Setup setup = setupFor(caretPosition, selectionStartPosition);
+  const Outlook outlook = this->outlook();
+  if (outlook.counting && occurrences_ == nullptr) {
     occurrences_ = std::make_unique<int32_t[]>(kUnitCount);
   }
-  TextFacts facts(counting ? occurrences_.get() : nullptr);
+  std::u16string& accepted = resultText_ ? *resultText_ : resultText_.emplace();
+  const auto length = static_cast<int32_t>(input.size());
+  const auto lastLength = static_cast<int32_t>(input_.size());
+  const auto lastAccepted = static_cast<int32_t>(accepted.size());
 
-  int32_t n = 0;
-  const auto take = [&](char16_t c) {
-    const char16_t unit =
-        judge(c, accepted.data(), n, n, caretPosition, selectionStartPosition, facts);
+  // Where to start: the last checkpoint within the part before the first changed unit.
+  std::size_t prefix = 0, suffix = 0;
+  Checkpoint start;
+  later_.clear();
+  tail_.clear();
+  if (keep && resumable_ && setup == setup_ && outlook.counting == occurrencesHeld_) {
+    prefix = commonPrefix(input_, input);
+    suffix = commonSuffix(input_, input, prefix);
+    auto at = std::upper_bound(
+        checkpoints_.begin(), checkpoints_.end(), prefix,
+        [](std::size_t p, const Checkpoint& c) { return p < static_cast<std::size_t>(c.input); });
+    --at;  // the first checkpoint is at 0
+    start = *at;
+    later_.assign(at + 1, checkpoints_.end());
+    checkpoints_.erase(at + 1, checkpoints_.end());
+    tail_.assign(accepted, static_cast<std::size_t>(start.accepted));
+    if (outlook.counting) {
+      for (const char16_t unit : tail_) --occurrences_[unit];
+    }
+  } else {
+    releaseOccurrences();
+    checkpoints_.assign(1, Checkpoint{});
+  }
+  occurrencesHeld_ = outlook.counting;
+
+  int32_t n = start.accepted;
+  Facts facts = start.facts;
+  TextFacts kept(facts, outlook.counting ? occurrences_.get() : nullptr);
+  accepted.resize(static_cast<std::size_t>(n + (length - start.input)));
+
+  // The last result's unit at index k, from the part kept in place or the tail put aside.
+  const auto lastUnit = [&](int32_t k) -> int32_t {
+    if (k < 0) return -1;
+    return k < start.accepted ? accepted[static_cast<std::size_t>(k)]
+                              : tail_[static_cast<std::size_t>(k - start.accepted)];
+  };
+  const int32_t shift = length - lastLength;
+  const auto unchangedFrom = static_cast<int32_t>(input.size() - suffix);
+  std::size_t candidate = 0;
+
+  for (int32_t i = start.input; i < length; ++i) {
+    if (i > start.input) {
+      // Where the rest of the input is the last input's rest, and this place's future is
+      // the future the same place had last time, the rest of the result is the last one's.
+      if (i >= unchangedFrom) {
+        while (candidate < later_.size() && later_[candidate].input + shift < i) ++candidate;
+        if (candidate < later_.size() && later_[candidate].input + shift == i) {
+          const Checkpoint& then = later_[candidate];
+          const auto unitAtNow = [&](int32_t k) {
+            return k >= 0 ? static_cast<int32_t>(accepted[static_cast<std::size_t>(k)]) : -1;
+          };
+          const Place now{n, facts, unitAtNow(n - 1), unitAtNow(n - 2)};
+          const Place before{then.accepted, then.facts, lastUnit(then.accepted - 1),
+                             lastUnit(then.accepted - 2)};
+          if (sameFuture(now, before, outlook)) {
+            const int32_t moved = n - then.accepted;
+            accepted.resize(static_cast<std::size_t>(n + (lastAccepted - then.accepted)));
+            std::copy(tail_.begin() + (then.accepted - start.accepted), tail_.end(),
+                      accepted.begin() + n);
+            pushCheckpoint({i, n, facts});
+            for (std::size_t k = candidate + 1; k < later_.size(); ++k) {
+              const Checkpoint& c = later_[k];
+              Facts f;
+              f.fullStops = c.facts.fullStops - then.facts.fullStops + facts.fullStops;
+              f.commas = c.facts.commas - then.facts.commas + facts.commas;
+              f.apostrophes = c.facts.apostrophes - then.facts.apostrophes + facts.apostrophes;
+              f.ats = c.facts.ats - then.facts.ats + facts.ats;
+              f.lastFullStop = c.facts.lastFullStop >= then.accepted ? c.facts.lastFullStop + moved
+                                                                     : facts.lastFullStop;
+              pushCheckpoint({c.input + shift, c.accepted + moved, f});
+            }
+            n = -1;  // done
+            break;
+          }
+        }
+      }
+      if (i - checkpoints_.back().input >= checkpointSpacing_) pushCheckpoint({i, n, facts});
+    }
+    const char16_t unit = judge(input[static_cast<std::size_t>(i)], accepted.data(), n, n,
+                                caretPosition, selectionStartPosition, kept);
     if (unit != 0) {
       accepted[static_cast<std::size_t>(n)] = unit;
-      facts.accept(unit, n);
+      kept.accept(unit, n);
       ++n;
     }
-  };
-  for (const char16_t c : textToAppend) take(c);
-  if (caretPosition < textLength) {
-    for (int32_t i = std::max(caretPosition, 0); i < textLength; ++i) {
-      take(text[static_cast<std::size_t>(i)]);
-    }
+  }
+  if (n >= 0) {
+    accepted.resize(static_cast<std::size_t>(n));
+    pushCheckpoint({length, n, facts});
   }
 
-  if (counting) {
-    for (int32_t i = 0; i < n; ++i) occurrences_[accepted[static_cast<std::size_t>(i)]] = 0;
+  resumable_ = keep;
+  if (!keep) return;
+  setup_ = setup;
+  if (prefix == 0 && suffix == 0) {
+    input_.assign(input);
+  } else {
+    input_.replace(prefix, input_.size() - prefix - suffix, input, prefix,
+                   input.size() - prefix - suffix);
   }
-  accepted.resize(static_cast<std::size_t>(n));
-  if (aliased) resultText_ = std::move(fresh);
-  resultCaretPosition_ = caretPosition;
 }
 
 char16_t ZELTextValidator::validateChar(char16_t c, const char16_t* text, int32_t textLength,

@@ -3,10 +3,12 @@
 // force, the line type (line breaks pass only with MultiLineNewLine) and, for CustomValidator,
 // the character validator. A validation outside the table drops every unit.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/property.h"
 
@@ -36,6 +38,14 @@ class ZELTextValidator {
   // caretPosition is negative), against the units accepted before it; resultText is the
   // accepted units and resultCaretPosition is caretPosition. Linear in the texts' length: what
   // the rules ask of the accepted text is kept up to date as units are accepted.
+  //
+  // With an empty text (the change handling's call) the validator resumes from the last text it
+  // judged this way: it starts again at a checkpoint within the part before the first changed
+  // unit, and stops where what it keeps about the accepted text agrees with what it kept at the
+  // same place of the unchanged rest last time, taking the rest of the last result as it was. It
+  // judges the whole text again when the validation, line type or character validator (by
+  // identity: a validator is not changed after parsing) differ from last time, and, under the
+  // number validations, when the caret or selection changed what the minus-sign rules see.
   void validate(const std::u16string& text, const std::u16string& textToAppend,
                 int32_t caretPosition, int32_t selectionStartPosition);
   // The unit to insert for c at pos in the accepted text[0, textLength); 0 rejects c. Searches
@@ -47,19 +57,80 @@ class ZELTextValidator {
   ZEL_PROPERTY(int32_t, lineType, LineType);
   ZEL_PROPERTY(int32_t, resultCaretPosition, ResultCaretPosition);
   ZEL_PROPERTY(std::shared_ptr<ZELCharacterValidator>, validator, Validator);
-  ZEL_PROPERTY(std::optional<std::u16string>, resultText, ResultText);
+
+ public:
+  const std::optional<std::u16string>& resultText() const { return resultText_; }
+  // Test seam: checkpoints this many input units apart (1024 unless set), so that tests reach
+  // every resumption with short texts.
+  void setCheckpointSpacingForTesting(int32_t units) { checkpointSpacing_ = std::max(units, 1); }
+  // Also forgets what validate kept to resume from, which described the result replaced.
+  void setResultText(std::optional<std::u16string> value);
 
  private:
   class TextFacts;
+  // What the rules ask of the accepted text, kept up to date as units are accepted.
+  struct Facts {
+    int32_t fullStops = 0, lastFullStop = -1, commas = 0, apostrophes = 0, ats = 0;
+  };
+  // The state after judging input units [0, input): `accepted` units kept, with their facts.
+  struct Checkpoint {
+    int32_t input = 0, accepted = 0;
+    Facts facts;
+  };
+  // What the judgement of a text depends on besides the text.
+  struct Setup {
+    int32_t validation = 0, lineType = 0;
+    const ZELCharacterValidator* validator = nullptr;
+    int32_t caretClass = 0;  // what the minus-sign rules make of the caret and selection
+    friend bool operator==(const Setup&, const Setup&) = default;
+  };
+  // What the character validator's conditions look at besides the typed unit: occurrence
+  // counts (kept in the occurrence table), the position, the unit before.
+  struct Outlook {
+    bool counting = false, positions = false, repeats = false;
+  };
+  // The state at one place of the accepted text, as the next judgements see it.
+  struct Place {
+    int32_t accepted;
+    const Facts& facts;
+    int32_t last, beforeLast;  // its last two units, -1 where there is none
+  };
+
   // The one judgement behind validate and validateChar; facts answers what the rules ask of
   // text[0, textLength).
   char16_t judge(char16_t c, const char16_t* text, int32_t textLength, int32_t pos,
                  int32_t caretPosition, int32_t selectionStartPosition,
                  const TextFacts& facts) const;
+  // Judges input into resultText, resuming from the last call when keep is set and the setup
+  // is the same; keep also records what the next call resumes from.
+  void judgeAll(const std::u16string& input, int32_t caretPosition, int32_t selectionStartPosition,
+                bool keep);
+  Setup setupFor(int32_t caretPosition, int32_t selectionStartPosition) const;
+  Outlook outlook() const;
+  // True when every later unit is judged alike after a and after b.
+  bool sameFuture(const Place& a, const Place& b, const Outlook& outlook) const;
+  void pushCheckpoint(const Checkpoint& checkpoint);
+  // Makes the occurrence table all zero again, if it holds the counts of resultText.
+  void releaseOccurrences();
+
+  std::optional<std::u16string> resultText_;
+  int32_t checkpointSpacing_ = 1024;
 
   // How often each unit occurs in the accepted text, for the character validator's occurrence
-  // tests during validate; all zero between calls.
+  // tests; when occurrencesHeld_, the counts of resultText, else all zero.
   std::unique_ptr<int32_t[]> occurrences_;
+  bool occurrencesHeld_ = false;
+
+  // What validate resumes from: the input and setup last judged, and checkpoints by input
+  // position, the first at 0 and the last at the input's end.
+  bool resumable_ = false;
+  Setup setup_;
+  std::u16string input_;
+  std::vector<Checkpoint> checkpoints_;
+  // Scratch, kept to spare allocations: the last result after the resumed checkpoint, and the
+  // checkpoints after it.
+  std::u16string tail_;
+  std::vector<Checkpoint> later_;
 };
 
 }  // namespace zel

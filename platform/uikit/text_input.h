@@ -4,6 +4,7 @@
 // path that the system keyboard uses.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,7 +141,7 @@ class NSUndoManager {
   };
   void record(uint64_t location, uint64_t insertedLength, std::u16string_view replaced,
               uint64_t selectionStart, uint64_t selectionEnd);
-  std::vector<Record> records_;
+  std::deque<Record> records_;    // grows in blocks, never copied whole
   std::u16string replacedUnits_;  // every record's replaced text, oldest first
   UITextInputView* owner_ = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/utf.h"
+#include "tests/validation/edit_replay.h"
 #include "validation/character_validator.h"
 #include "validation/json_text.h"
 
@@ -392,24 +395,131 @@ TEST(TextValidator, WholeTextAgreesWithUnitByUnit) {
   }
 }
 
-TEST(TextValidator, AllocatesOnlyWhenTheTextOutgrowsTheBufferItKeeps) {
+// Edits anywhere in texts long enough for several checkpoints: the resumed result is the whole
+// result after every edit, caret move, write-back and change of setup.
+TEST(TextValidator, ResumingGivesTheWholeTextsResultAfterEveryEdit) {
+  const std::vector<std::shared_ptr<ZELCharacterValidator>> validators = {
+      // Units judged alone.
+      validatorFrom(uR"({"otherCharacterAction":0,"rules":[
+          {"action":1,"conditions":[{"conditionOperator":5,"conditionIntValue1":48,"conditionIntValue2":57}]},
+          {"action":2,"conditions":[{"conditionOperator":7,"conditionStringValue":"aeiou"}]}]})"),
+      // Positions and repeats.
+      validatorFrom(uR"({"otherCharacterAction":0,"rules":[
+          {"action":1,"conditions":[{"conditionOperator":19}]},
+          {"action":3,"conditions":[{"conditionOperator":13,"conditionIntValue1":100,"conditionIntValue2":2000}]}]})"),
+      // Occurrences.
+      validatorFrom(uR"({"otherCharacterAction":0,"rules":[
+          {"action":1,"conditions":[{"conditionOperator":18,"conditionIntValue2":300}]},
+          {"action":2,"conditions":[{"conditionOperator":17,"conditionIntValue2":1}]}]})"),
+  };
+  const std::u16string patterns[] = {
+      u"-1234567890",
+      u"12.345,678",
+      u"anne marie o'neil ",
+      u"first.last+tag@mail.co",
+      u"192.168.1.1",
+      u"hi. there is a sentence. and another. ",
+      u"abc de'f@g.h,12 3\u00E9",
+      u"a.b..c. d. e.",
+      u"1.2.3.4.5.6",
+      u"aab bba. .a'a",
+  };
+  std::mt19937 random(151515);
+  for (int32_t validation = -1; validation <= 10; ++validation) {
+    for (const std::u16string& pattern : patterns) {
+      // Checkpoints every few units put a chance to stop early after nearly every edit.
+      for (const int32_t spacing : {1, 2, 5, 1024}) {
+        std::u16string text;
+        while (text.size() < (spacing == 1024 ? 4000u : 300u)) text += pattern;
+        std::string script(spacing == 1024 ? 400 : 1500, '\0');
+        for (char& byte : script) byte = static_cast<char>(random());
+        const std::string disagreement = replayEdits(text, validators, script, validation, spacing);
+        EXPECT_EQ(disagreement, "")
+            << "pattern \"" << utf16ToUtf8Lossy(pattern) << "\", spacing " << spacing;
+      }
+    }
+  }
+}
+
+// Edits made so that stopping early would go wrong were the validator to overlook what its
+// place in the text is: each edit's result is checked against the whole text's.
+TEST(TextValidator, ResumingNoticesWhereTheFutureDiffers) {
+  struct Edit {
+    std::size_t location, length;  // location beyond the text: at its end
+    std::u16string inserted;
+  };
+  constexpr std::size_t kEnd = SIZE_MAX;
+  const struct {
+    const char* name;
+    int32_t validation;
+    const char16_t* validator;
+    std::u16string text;
+    std::vector<Edit> edits;
+  } cases[] = {
+      {"a full stop taken out before a space", kSentence, nullptr, u"ab. cd. ef", {{2, 1, u"x"}}},
+      {"a full stop put in before a space", kSentence, nullptr, u"abx cd. ef", {{2, 1, u"."}}},
+      {"a position shifted",
+       kCustom,
+       uR"({"rules":[{"action":1,"conditions":[{"conditionOperator":8,"conditionIntValue1":3}]}]})",
+       u"abcdefgh",
+       {{0, 0, u"x"}, {0, 1, u""}}},
+      {"a group shortened, digits typed after",
+       kIP,
+       nullptr,
+       u"12.3xxxxxx",
+       {{0, 1, u""}, {kEnd, 0, u"4"}, {kEnd, 0, u"5"}, {kEnd, 0, u"6"}}},
+      {"a group shortened before a later full stop",
+       kIP,
+       nullptr,
+       u"12.3.4xxxxxx",
+       {{0, 1, u""}, {kEnd, 0, u"5"}, {kEnd, 0, u"6"}, {kEnd, 0, u"7"}}},
+      {"a second apostrophe freed", kName, nullptr, u"o'neil d'arcy", {{1, 1, u""}}},
+      {"a repeat made",
+       kCustom,
+       uR"({"rules":[{"action":1,"conditions":[{"conditionOperator":19}]}]})",
+       u"abcabc",
+       {{2, 1, u"b"}, {2, 1, u"c"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZELTextValidator resuming;
+    resuming.setCheckpointSpacingForTesting(1);
+    resuming.setValidation(c.validation);
+    if (c.validator) resuming.setValidator(validatorFrom(c.validator));
+    std::u16string text = c.text;
+    resuming.validate(u"", text, static_cast<int32_t>(text.size()), -1);
+    for (const Edit& edit : c.edits) {
+      const std::size_t location = std::min(edit.location, text.size());
+      text.replace(location, edit.length, edit.inserted);
+      const auto caret = static_cast<int32_t>(location + edit.inserted.size());
+      resuming.validate(u"", text, caret, -1);
+      ZELTextValidator whole;
+      whole.setValidation(c.validation);
+      whole.setValidator(resuming.validator());
+      whole.validate(u"", text, caret, -1);
+      EXPECT_EQ(utf16ToUtf8Lossy(*resuming.resultText()), utf16ToUtf8Lossy(*whole.resultText()))
+          << "after the edit to \"" << utf16ToUtf8Lossy(text) << "\"";
+    }
+  }
+}
+
+TEST(TextValidator, AllocatesNothingOnceItsBuffersFitTheText) {
   std::u16string text;
   for (int i = 0; i < 2000; ++i) text += u"ab'1.2,c@d e\u00E9";
+  const std::u16string typed[] = {text + u"x", text + u"yz", u"w" + text};
   const auto counted = validatorFrom(
       uR"({"rules":[{"action":1,"conditions":[{"conditionOperator":17,"conditionIntValue2":50}]}]})");
   ZELTextValidator v;
   v.setValidator(counted);
   for (int32_t validation = 0; validation <= 9; ++validation) {
     v.setValidation(validation);
-    v.validate(u"", text, 0, -1);  // the first call may make the occurrence table
+    for (const auto& t : typed) v.validate(u"", t, 0, -1);  // the buffers grow to fit
     gAllocations = 0;
     gCounting = true;
-    v.validate(u"x", text, 0, -1);  // one unit more than the buffer holds
-    const int growing = gAllocations.load();
-    v.validate(u"y", text, 0, -1);
+    for (const auto& t : typed) v.validate(u"", t, 0, -1);  // resumed
+    v.validate(u"", typed[0], 1, -1);                       // whole again for the numbers
     gCounting = false;
-    EXPECT_LE(growing, 1) << validation;
-    EXPECT_EQ(gAllocations.load(), growing) << validation << ": the same length again";
+    EXPECT_EQ(gAllocations.load(), 0) << validation;
   }
 }
 
