@@ -6,7 +6,8 @@
 // buffer made beforehand), timed in the same run between keystrokes; each row prints
 // per_conversion, the cost of a keystroke as a multiple of that conversion. The field holds a text
 // its validation accepts unchanged, as a text the user typed would be, so that no keystroke is
-// written back. Every 256 keystrokes the field is set back to that text (untimed).
+// written back. Every 256 keystrokes the field is set back to that text (untimed), and the first
+// keystroke, which judges the whole text, is not timed either.
 //
 // Memory: resident size after 1,000 and after 100,000 keystrokes into a 10,000-unit field, and
 // the heap allocations (operator new) per keystroke besides the engine's handover buffer.
@@ -197,6 +198,9 @@ void Keystroke(benchmark::State& state, int32_t validation, bool limitAndEmoji, 
   const std::size_t caret = middle ? middleOf(text, validation) : text.size();
   const std::u16string unit(1, keystrokeFor(validation));
   std::vector<char> utf8(text.size() * 3 + kKeystrokesPerReset * 3 + 1);
+
+  // The first keystroke after the keyboard came up judges the whole text; it is not timed.
+  input.insertText(unit);
 
   double keystrokes = 0, conversions = 0;
   int64_t keystrokeCount = 0, conversionCount = 0;
