@@ -7,7 +7,9 @@
 // whole rest is the document and the text is the document itself.
 //
 // Checks that validating the whole text at once and judging it unit by unit, each unit against
-// the units accepted before it, give the same text.
+// the units accepted before it, give the same text; then replays edits read from the same bytes
+// on the text, checking after each that the validator resuming from its last call gives what a
+// whole-text validation gives, under the document's validator and one built-in validation.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,8 +18,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/utf.h"
+#include "tests/validation/edit_replay.h"
 #include "validation/character_validator.h"
 #include "validation/json_text.h"
 #include "validation/text_validator.h"
@@ -80,6 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (lineType != 2) {
     require(whole.find(u'\n') == std::u16string::npos);
     require(whole.find(u'\r') == std::u16string::npos);
+  }
+
+  // Checkpoints a few units apart, so that short texts reach every way of resuming; the replay
+  // is kept short, as every step validates the whole text afresh to compare.
+  const auto spacing = static_cast<int32_t>(1 + size % 7);
+  const std::vector<std::shared_ptr<zel::ZELCharacterValidator>> validators = {characterValidator};
+  const std::u16string edited = text.substr(0, 512);
+  const std::string_view script = rest.substr(0, 192);
+  for (const int32_t validation : {8, static_cast<int32_t>(size % 12) - 1}) {
+    require(zel::replayEdits(edited, validators, script, validation, spacing).empty());
   }
   return 0;
 }
