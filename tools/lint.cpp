@@ -294,9 +294,10 @@ std::vector<Finding> lintLines(std::string_view text, bool malformedLines) {
 }
 
 std::string formatFinding(std::string_view file, const Finding& finding) {
+  // Appended piece by piece: GCC 12 at -O3 warns wrongly (-Wrestrict) on a literal plus a string.
   std::string out(file);
-  if (finding.line > 0) out += ":" + std::to_string(finding.line);
-  return out + ": " + finding.message;
+  if (finding.line > 0) out.append(":").append(std::to_string(finding.line));
+  return out.append(": ").append(finding.message);
 }
 
 }  // namespace zel::tools

@@ -218,7 +218,12 @@ std::vector<std::vector<std::string>> tableAfter(const std::string& markdown,
   return rows;
 }
 
-std::string code(std::string_view text) { return "`" + std::string(text) + "`"; }
+std::string code(std::string_view text) {
+  // Appended, not a literal plus a string: GCC 12 at -O3 warns wrongly (-Wrestrict) on that form.
+  std::string quoted = "`";
+  quoted.append(text).append("`");
+  return quoted;
+}
 
 void expectKeyTableAgrees(const std::string& markdown, const std::string& heading,
                           const DocumentLevel& level) {
