@@ -29,4 +29,4 @@ add_test(NAME zelkb.timeline_missing_file
 add_test(NAME zelkb.timeline_unwritable
   COMMAND ${CMAKE_COMMAND} -DCOMMAND=$<TARGET_FILE:zelkb> -DEXPECT_RC=1
     "-DARGS=play|${PROJECT_SOURCE_DIR}/examples/login.jsonl|--timeline|${PROJECT_SOURCE_DIR}/examples/absent/t.html"
-    "-DOUTPUT_MATCH=^$" "-DERROR_MATCH=cannot write .*absent/t.html: No such file" -P ${_zel_compare})
+    "-DOUTPUT_MATCH=^$" "-DERROR_MATCH=absent/t.html: cannot write: No such file" -P ${_zel_compare})

@@ -262,7 +262,7 @@ int play(const std::vector<std::string>& args) {
   if (!timelinePath.empty()) {
     timelineFile.open(timelinePath, std::ios::binary | std::ios::trunc);
     if (!timelineFile) {
-      std::cerr << "zelkb: cannot write " << timelinePath << ": " << std::strerror(errno) << '\n';
+      std::cerr << timelinePath << ": " << zel::sim::ioFailure("cannot write", errno) << '\n';
       return kUnreadable;
     }
     options.timeline = &timeline;
@@ -285,10 +285,11 @@ int play(const std::vector<std::string>& args) {
     const std::string title = havePath && path != "-"
                                   ? std::filesystem::path(path).filename().string()
                                   : std::string("standard input");
+    errno = 0;  // a failed write below names its own cause, or none
     zel::sim::writeTimelineHTML(timeline.layout(), title, timelineFile);
     timelineFile.close();
     if (!timelineFile) {
-      std::cerr << "zelkb: cannot write " << timelinePath << '\n';
+      std::cerr << timelinePath << ": " << zel::sim::ioFailure("cannot write", errno) << '\n';
       return status != 0 ? status : kUnreadable;
     }
   }

@@ -559,6 +559,8 @@ TEST(BadInputCommandLine, ReadAndWriteFailuresAndBoundsGiveTheDocumentedStatus) 
       {"a trace to a closed standard output", "play " + scenario + " >&-", 1,
        "cannot write the trace"},
       {"help to a full disk", "play --help >/dev/full", 1, "zelkb: cannot write"},
+      {"a timeline to a full disk", "play " + scenario + " --timeline /dev/full >/dev/null", 1,
+       "/dev/full: cannot write: No space left on device"},
       {"validation to a full disk",
        "validate " + text + " --config " + (dir / "config.json").string() + " >/dev/full", 1,
        "cannot write the output"},
