@@ -29,6 +29,38 @@ int laneRank(const std::string& name) {
 // Nanoseconds to the trace's milliseconds, rounded as formatSeconds rounds them.
 int64_t milliseconds(int64_t ns) { return ns < 0 ? 0 : (ns + 500'000) / 1'000'000; }
 
+// The page may take four times its trace plus 256 KiB. Everything drawn from the trace stays
+// under three times it, with the page's own style and script; the scenario lane may take the
+// trace's size again plus this much, so that a scenario whose lines print little or nothing
+// still shows its first few thousand lines.
+constexpr size_t kScenarioAllowance = 192 * 1024;
+// A mark's markup around its lines, with its label.
+constexpr size_t kMarkBytes = 64;
+// Lines left out start to be shown again only once this much more room has come with the
+// trace, so that marks of lines not shown cannot alternate with single lines.
+constexpr size_t kResumeRoom = 4096;
+
+// A line's size in the page: as written, with the three characters that are escaped there.
+size_t pageBytes(const std::string& line) {
+  size_t n = line.size() + 1;
+  for (char c : line) n += c == '&' ? 4 : c == '<' || c == '>' ? 3 : 0;
+  return n;
+}
+
+// The distinct names of a burst, as many as fit a short label, and how many more there are.
+std::string burstLabel(const std::vector<std::string>& names) {
+  constexpr size_t kLabelChars = 32;
+  std::string label;
+  size_t shown = 0;
+  for (; shown < names.size(); ++shown) {
+    const size_t grown = label.size() + (shown ? 2 : 0) + names[shown].size();
+    if (shown > 0 && grown > kLabelChars) break;
+    label += (shown ? ", " : "") + names[shown];
+  }
+  if (shown < names.size()) label += " +" + std::to_string(names.size() - shown);
+  return label;
+}
+
 }  // namespace
 
 void Timeline::traceLine(const std::string& line) {
@@ -41,7 +73,9 @@ void Timeline::traceLine(const std::string& line) {
   const auto ms = static_cast<int64_t>(std::llround(seconds * 1000));
   last_ = std::max(last_, ms);
 
-  if (auto state = j.find("state"); state != j.end()) {
+  const auto state = j.find("state");
+  if (state == j.end()) traceBytes_ += line.size() + 1;  // state lines print only on request
+  if (state != j.end()) {
     if (!layout_.states.empty()) layout_.states.back().end = ms;
     std::string name = state->is_string() ? state->get<std::string>() : state->dump();
     layout_.states.push_back({ms, ms, std::move(name), line, true});
@@ -52,18 +86,49 @@ void Timeline::traceLine(const std::string& line) {
         layout_.heights.push_back({ms, pixels->get<uint64_t>()});
       }
     }
-    mark(name, ms, name, line);
+    TimelineLane& callbacks = lane(name);
+    TimelineMark& m = mark(callbacks, ms, name, line);
+    if (name == "onCompositionChanged") {
+      // The text it lies in is reported next, by the text update that follows.
+      m.texts.resize(m.lines.size());
+      unpairedCompositions_.emplace_back(callbacks.marks.size() - 1, m.lines.size() - 1);
+    } else if (auto text = j.find("text"); name == "onTextEditUpdate" && text != j.end() &&
+                                           text->is_string() && !unpairedCompositions_.empty()) {
+      TimelineLane& compositions = lane("onCompositionChanged");
+      for (const auto& [markIndex, lineIndex] : unpairedCompositions_) {
+        compositions.marks[markIndex].texts[lineIndex] = text->get<std::string>();
+      }
+      unpairedCompositions_.clear();
+    }
   } else if (j.contains("log")) {
-    mark("log", ms, "log", line);
+    mark(lane("log"), ms, "log", line);
   } else if (j.contains("credentialStored")) {
-    mark("credentials", ms, "credentialStored", line);
+    mark(lane("credentials"), ms, "credentialStored", line);
   }
 }
 
 void Timeline::scenarioLine(int64_t ns, const std::string& action, const std::string& line) {
   const int64_t at = milliseconds(ns);
   last_ = std::max(last_, at);
-  mark("scenario", at, action, line);
+  TimelineLane& scenario = lane("scenario");
+  TimelineMark* last = scenario.marks.empty() ? nullptr : &scenario.marks.back();
+  const bool leavingOut = last != nullptr && last->hidden > 0;
+  const bool joins = last != nullptr && !leavingOut && last->at == at;
+  const size_t needed =
+      scenarioBytes_ + pageBytes(line) + (joins ? 0 : kMarkBytes) + (leavingOut ? kResumeRoom : 0);
+  if (needed <= traceBytes_ + kScenarioAllowance) {
+    scenarioBytes_ += pageBytes(line) + (joins ? 0 : kMarkBytes);
+    mark(scenario, at, action, line);
+  } else if (leavingOut) {
+    ++last->hidden;
+    last->until = at;
+  } else {
+    TimelineMark left;
+    left.at = left.until = at;
+    left.hidden = 1;
+    scenario.marks.push_back(std::move(left));
+    scenarioBytes_ += kMarkBytes;
+  }
 }
 
 void Timeline::sessionEnded(int64_t ns) { last_ = std::max(last_, milliseconds(ns)); }
@@ -88,22 +153,29 @@ void Timeline::closeAnimation(int64_t at, bool finished) {
   layout_.animations.back().finished = finished;
 }
 
-void Timeline::mark(const std::string& lane, int64_t at, const std::string& label,
-                    const std::string& line) {
+TimelineLane& Timeline::lane(const std::string& name) {
   auto it = std::find_if(layout_.lanes.begin(), layout_.lanes.end(),
-                         [&](const TimelineLane& l) { return l.name == lane; });
+                         [&](const TimelineLane& l) { return l.name == name; });
   if (it == layout_.lanes.end()) {
     // Keep the lanes in their drawing order as they appear.
     it = std::find_if(layout_.lanes.begin(), layout_.lanes.end(),
-                      [&](const TimelineLane& l) { return laneRank(l.name) > laneRank(lane); });
-    it = layout_.lanes.insert(it, TimelineLane{lane, {}});
+                      [&](const TimelineLane& l) { return laneRank(l.name) > laneRank(name); });
+    it = layout_.lanes.insert(it, TimelineLane{name, {}});
   }
+  return *it;
+}
+
+TimelineMark& Timeline::mark(TimelineLane& lane, int64_t at, const std::string& name,
+                             const std::string& line) {
   // Lines come in time order: a burst is everything in this lane at the last mark's instant.
-  if (!it->marks.empty() && it->marks.back().at == at) {
-    it->marks.back().lines.push_back(line);
-  } else {
-    it->marks.push_back({at, label, {line}});
+  if (lane.marks.empty() || lane.marks.back().at != at || lane.marks.back().hidden > 0) {
+    lane.marks.emplace_back();
+    lane.marks.back().at = at;
   }
+  TimelineMark& m = lane.marks.back();
+  m.lines.push_back(line);
+  if (std::find(m.names.begin(), m.names.end(), name) == m.names.end()) m.names.push_back(name);
+  return m;
 }
 
 TimelineLayout Timeline::layout() const {
@@ -111,6 +183,11 @@ TimelineLayout Timeline::layout() const {
   out.end = last_;
   if (!out.states.empty()) out.states.back().end = out.end;
   if (animating_) out.animations.back().end = out.end;
+  for (TimelineLane& lane : out.lanes) {
+    for (TimelineMark& m : lane.marks) {
+      m.label = m.hidden > 0 ? std::to_string(m.hidden) + " lines not shown" : burstLabel(m.names);
+    }
+  }
   return out;
 }
 

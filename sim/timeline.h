@@ -9,8 +9,11 @@
 // happen, with the world's nanoseconds since time 0. The layout's times are milliseconds, the
 // trace's own resolution, rounded as the trace rounds them.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/uikit/keyboard.h"
@@ -24,11 +27,18 @@ struct TimelineSpan {
   bool finished = true;  // false for an animation that a newer one cut short or never ended
 };
 
-// Everything in one lane at one instant: a burst of one or more lines.
+// Everything in one lane at one instant: a burst of one or more lines. In the scenario lane a
+// mark may instead stand for lines left out to keep the page within its size bound.
 struct TimelineMark {
   int64_t at = 0;
-  std::string label;               // the first line's "do" or callback name
+  std::string label;               // the distinct "do" or callback names, "N lines not shown"
   std::vector<std::string> lines;  // every line of the burst, in order
+  std::vector<std::string> names;  // the distinct "do" or callback names, in order
+  // Per line of an onCompositionChanged burst: the text of the onTextEditUpdate that came
+  // next in the trace, the text the composition range lies in; none when nothing followed.
+  std::vector<std::optional<std::string>> texts;
+  size_t hidden = 0;  // lines left out, from `at` to `until`; then `lines` is empty
+  int64_t until = 0;
 };
 
 struct TimelineLane {
@@ -54,6 +64,8 @@ class Timeline {
   // A line of the trace. Lines that are not JSON objects with a numeric "at" are ignored.
   void traceLine(const std::string& line);
   // A performed scenario line (already masked where it carries secret text) and its "do".
+  // Lines are kept while the scenario lane stays within its share of the page, which grows with
+  // the trace; beyond it they are counted in a mark of lines not shown.
   void scenarioLine(int64_t at, const std::string& action, const std::string& line);
   // The system keyboard began an animation, or the current one ended. A new one ends any
   // still running, as cut short.
@@ -65,10 +77,16 @@ class Timeline {
   TimelineLayout layout() const;
 
  private:
-  void mark(const std::string& lane, int64_t at, const std::string& label, const std::string& line);
+  TimelineLane& lane(const std::string& name);
+  TimelineMark& mark(TimelineLane& lane, int64_t at, const std::string& name,
+                     const std::string& line);
   void closeAnimation(int64_t at, bool finished);
 
   TimelineLayout layout_;
+  size_t traceBytes_ = 0;     // of the trace lines other than state lines, as printed
+  size_t scenarioBytes_ = 0;  // what the scenario lane's marks take in the page, about
+  // Composition lines still waiting for the text update that follows them: mark and line.
+  std::vector<std::pair<size_t, size_t>> unpairedCompositions_;
   bool animating_ = false;
   int64_t last_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "sim/timeline_html.h"
 
+#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "sim/recording_engine.h"
@@ -155,7 +156,7 @@ const char* const kScript = R"js(
     });
     lane.querySelectorAll('.mark').forEach(function (m) {
       el('rect', { y: 2, width: 3, height: (name === 'scenario' ? 14 : h - 4),
-                   fill: MARK[name] || '#2d3748' }, m);
+                   fill: m.dataset.hidden ? '#a0aec0' : MARK[name] || '#2d3748' }, m);
       // A burst is counted beside its tick, after the scenario's label where it has one.
       var count = m.dataset.count ? ' \u00d7' + m.dataset.count : '';
       if (m.dataset.label) {
@@ -302,22 +303,13 @@ const char* const kScript = R"js(
     parent.appendChild(e);
     return e;
   }
-  // The text last reported to the engine at or before t, or null: the text a composition
-  // range reported at t belongs to, since its text update follows it at the same instant.
-  function textAt(t) {
-    var latest = null;
-    svg.querySelectorAll('[data-lane="onTextEditUpdate"] .mark').forEach(function (m) {
-      if (+m.dataset.t <= t) latest = m;
-    });
-    if (!latest) return null;
-    var lines = latest.querySelector('title').textContent.split('\n');
-    try { return JSON.parse(lines[lines.length - 1]).text; } catch (err) { return null; }
-  }
   function show(target) {
     var title = target.querySelector('title');
     if (!title) return;
     info.textContent = '';
-    title.textContent.split('\n').forEach(function (line) {
+    // A composition's text: that of the text update that followed it in the trace.
+    var texts = target.dataset.texts ? JSON.parse(target.dataset.texts) : [];
+    title.textContent.split('\n').forEach(function (line, i) {
       var pre = add(info, 'pre', '', line);
       var j = null;
       try { j = JSON.parse(line); } catch (err) { return; }
@@ -337,8 +329,8 @@ const char* const kScript = R"js(
           return;
         }
         add(c, 'span', '', 'marked text ' + j.start + '\u2013' + j.end + ' ');
-        var text = textAt(+target.dataset.t);
-        if (text !== null) {
+        var text = texts[i];
+        if (typeof text === 'string') {
           var marked = add(c, 'span', 'text');
           add(marked, 'span', '', text.slice(0, j.start));
           add(marked, 'span', 'marked', text.slice(j.start, j.end));
@@ -415,8 +407,21 @@ void writeTimelineHTML(const TimelineLayout& layout, const std::string& title, s
       out << "<g class=\"mark\" data-t=\"" << m.at << '"';
       if (m.lines.size() > 1) out << " data-count=\"" << m.lines.size() << '"';
       if (lane.name == "scenario") out << " data-label=\"" << attribute(m.label) << '"';
-      out << "><title>";
-      for (size_t i = 0; i < m.lines.size(); ++i) out << (i ? "\n" : "") << escape(m.lines[i]);
+      if (!m.texts.empty()) {
+        nlohmann::json texts = nlohmann::json::array();
+        for (const auto& text : m.texts) texts.push_back(text ? nlohmann::json(*text) : nullptr);
+        out << " data-texts=\""
+            << attribute(texts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+            << '"';
+      }
+      if (m.hidden > 0) {
+        out << " data-hidden=\"" << m.hidden << "\"><title>" << m.hidden << " scenario lines from "
+            << seconds(m.at) << " to " << seconds(m.until)
+            << " s are not shown: the page keeps within four times its trace plus 256 KiB";
+      } else {
+        out << "><title>";
+        for (size_t i = 0; i < m.lines.size(); ++i) out << (i ? "\n" : "") << escape(m.lines[i]);
+      }
       out << "</title></g>\n";
     }
     out << "</g>\n";

@@ -53,8 +53,9 @@ void TimelineRecording::scenarioLine(const std::string& text, const Json& line,
     secureShow_ = secureConfiguration(configurationField(line, "configuration"));
     secret = secureShow_;
   } else if (line.contains("text")) {
-    // The text goes where the keyboard types now, or where a pending secure show will put it.
-    secret = secureEntry() || (action == "updateTextEdit" && secureShow_);
+    // Typed, pasted, composed or sent by the engine, the text goes where the keyboard types
+    // now, or into the secure input of a show the bridge has not taken yet.
+    secret = secureEntry() || secureShow_;
   }
   std::string shown = trimmed(text);
   if (secret && line.contains("text")) {

@@ -25,7 +25,9 @@ class TimelineRecording {
  private:
   Timeline& timeline_;
   RecordingEngine& recorder_;
-  bool secureShow_ = false;  // the last showKeyboard asked for secure or password entry
+  // The last showKeyboard asked for secure or password entry: its text and every text after it
+  // are masked, also before the bridge has taken the show.
+  bool secureShow_ = false;
 };
 
 }  // namespace zel::sim

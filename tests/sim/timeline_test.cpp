@@ -96,6 +96,49 @@ TEST(TimelineLayout, LinesAtOneInstantInOneLaneAreOneBurstAndLanesKeepTheirOrder
   EXPECT_EQ(l.end, 2500);
 }
 
+TEST(TimelineLayout, ABurstIsLabelledWithItsDistinctNamesCutWhenLong) {
+  struct Row {
+    std::vector<const char*> names;
+    const char* label;
+  };
+  const Row rows[] = {
+      {{"type", "type", "type"}, "type"},
+      {{"initialize", "enableUpdates", "initialize"}, "initialize, enableUpdates"},
+      {{"initialize", "enableUpdates", "showKeyboard", "type"}, "initialize, enableUpdates +2"},
+      {{"enableHardwareKeyboardUpdates", "disableHardwareKeyboardUpdates"},
+       "enableHardwareKeyboardUpdates +1"},
+  };
+  for (const Row& row : rows) {
+    Timeline t;
+    for (const char* name : row.names) t.scenarioLine(1000 * kMs, name, name);
+    const TimelineLayout l = t.layout();
+    EXPECT_EQ(lane(l, "scenario")->marks.at(0).label, row.label);
+  }
+}
+
+TEST(TimelineLayout, ACompositionCarriesTheTextOfTheUpdateThatFollowsIt) {
+  Timeline t;
+  // compose "ni", compose "nih" and commit at one instant: each range lies in its own text.
+  t.traceLine(R"({"at":1.500,"callback":"onCompositionChanged","start":0,"end":2})");
+  t.traceLine(R"({"at":1.500,"callback":"onTextEditUpdate","text":"ni"})");
+  t.traceLine(R"({"at":1.500,"callback":"onCompositionChanged","start":0,"end":3})");
+  t.traceLine(R"({"at":1.500,"callback":"onTextEditUpdate","text":"nih"})");
+  t.traceLine(R"({"at":1.500,"callback":"onCompositionChanged","start":-1,"end":-1})");
+  t.traceLine(R"({"at":1.500,"callback":"onTextEditUpdate","text":"\u4f60\u597d"})");
+  // A range reported before its text's instant still pairs with it; the last has none.
+  t.traceLine(R"({"at":2.000,"callback":"onCompositionChanged","start":2,"end":3})");
+  t.traceLine(R"({"at":2.001,"callback":"onTextEditUpdate","text":"\u4f60\u597dm"})");
+  t.traceLine(R"({"at":3.000,"callback":"onCompositionChanged","start":0,"end":1})");
+  const TimelineLayout l = t.layout();
+  const TimelineLane* compositions = lane(l, "onCompositionChanged");
+  ASSERT_NE(compositions, nullptr);
+  ASSERT_EQ(compositions->marks.size(), 3u);
+  EXPECT_THAT(compositions->marks[0].texts, ElementsAre("ni", "nih", "\u4f60\u597d"));
+  EXPECT_THAT(compositions->marks[1].texts, ElementsAre("\u4f60\u597dm"));
+  EXPECT_THAT(compositions->marks[2].texts, ElementsAre(std::nullopt));
+  EXPECT_TRUE(lane(l, "onTextEditUpdate")->marks[0].texts.empty());
+}
+
 TEST(TimelineLayout, HeightStepsFollowTheReportsAndJunkLinesAreIgnored) {
   Timeline t;
   t.traceLine(R"({"at":0.400,"callback":"onKeyboardHeightChanged","pixels":1008})");
@@ -222,28 +265,57 @@ TEST(TimelinePlay, TheKeyboardsAnimationsAreTheSystemKeyboardsOwn) {
   const TimelineLane* scenario = lane(p.layout, "scenario");
   ASSERT_NE(scenario, nullptr);
   ASSERT_EQ(scenario->marks.size(), 3u);
-  EXPECT_EQ(scenario->marks[0].label, "initialize");
+  EXPECT_EQ(scenario->marks[0].label, "initialize, enableUpdates +1");
   EXPECT_EQ(scenario->marks[0].lines.size(), 3u);
   EXPECT_EQ(scenario->marks[1].lines[0], R"({"at":1,"do":"type","text":"hi"})");
 }
 
 TEST(TimelinePlay, SecretTextIsMaskedAndNeverInThePage) {
-  const std::string kPassword = "Zq9-SECRET-pw";
-  const std::string scenario = R"(
-{"do":"initialize"}
-{"do":"enableUpdates"}
+  const std::string kStart = "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n";
+  const std::string kSecureShow =
+      R"({"at":0.5,"do":"showKeyboard","text":"","configuration":"{\"secure\":true}"})"
+      "\n";
+  struct Row {
+    const char* name;
+    std::string scenario;  // every secret in it holds "SECRET"
+  };
+  const Row rows[] = {
+      {"a password through each kind of line", kStart + R"(
 {"at":0.5,"do":"showKeyboard","text":"Zq9-SECRET-pw","configuration":{"autofillType":2}}
 {"do":"updateTextEdit","text":"Zq9-SECRET-pw"}
 {"at":1.5,"do":"type","text":"Zq9-SECRET-pw"}
 {"at":2,"do":"paste","text":"Zq9-SECRET-pw"}
 {"at":2.5,"do":"showKeyboard","text":"","configuration":{"secure":true}}
 {"at":3.5,"do":"autofill","text":"Zq9-SECRET-pw"}
+)"},
+      // The show is taken by the step at 0.6 s: until then the text is bound for it.
+      {"typed at the secure show's instant and while it is pending",
+       kStart + kSecureShow + R"({"at":0.5,"do":"type","text":"SECRETB"}
+{"at":0.55,"do":"type","text":"SECRETL"}
+{"at":0.56,"do":"paste","text":"SECRETP"}
+{"at":0.57,"do":"autofill","text":"SECRETA"}
+{"at":0.58,"do":"updateTextEdit","text":"SECRETU"}
+)"},
+      // A shown secure input takes no marked text; before the show, the player lets it through.
+      {"composed while the secure show is pending",
+       kStart + kSecureShow + R"({"at":0.5,"do":"compose","text":"SECRETC"}
+{"at":0.55,"do":"commit","text":"SECRETD"}
+{"at":0.58,"do":"compose","text":"SECRETE"}
+)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Played p = playRecorded(row.scenario);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(count(p.trace, "SECRET"), 0u);
+    EXPECT_EQ(count(p.html, "SECRET"), 0u);
+    EXPECT_GE(count(p.html, "\u2022\u2022\u2022\u2022\u2022\u2022\u2022"), 3u);
+  }
+
+  Played p = playRecorded(rows[0].scenario + R"(
 {"at":4,"do":"showKeyboard","text":"visible","configuration":{}}
 {"at":5,"do":"type","text":"plain"}
-)";
-  Played p = playRecorded(scenario);
-  ASSERT_EQ(p.status, 0) << p.err;
-  EXPECT_EQ(count(p.html, "SECRET"), 0u);
+)");
   const std::string bullets = [] {
     std::string b;
     for (int i = 0; i < 13; ++i) b += "\u2022";
@@ -286,6 +358,21 @@ TEST(TimelineHTML, EveryLineIsEscapedAndEveryMarkAndSpanIsInThePage) {
   EXPECT_FALSE(std::regex_search(p.html, std::regex(R"((src|href)\s*=|url\(|@import|fetch\()")));
 }
 
+TEST(TimelineHTML, ACompositionsTextIsInItsMark) {
+  Played p = playRecorded(R"(
+{"do":"initialize"}
+{"do":"enableUpdates"}
+{"do":"showKeyboard","text":"","configuration":{}}
+{"at":1.5,"do":"compose","text":"ni"}
+{"at":1.5,"do":"compose","text":"nih"}
+{"at":1.5,"do":"commit","text":"\u4f60\u597d"}
+)");
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(
+      count(p.html, "data-texts=\"[&quot;ni&quot;,&quot;nih&quot;,&quot;\u4f60\u597d&quot;]\""),
+      1u);
+}
+
 // Ten minutes of a form filled in again and again, 2,000 keystrokes in all.
 std::string longSession() {
   std::string s = "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n";
@@ -305,13 +392,45 @@ std::string longSession() {
   return s;
 }
 
-TEST(TimelineHTML, TenMinutesOfTwoThousandKeystrokesStayWithinFourTimesTheTracePlus256KiB) {
+// Engine calls that do nothing before initialize: a trace of nothing at all.
+std::string traceLessSession() {
+  std::string s;
+  for (int i = 0; i < 20'000; ++i) {
+    s += "{\"at\":" + std::to_string(i * 0.01) + ",\"do\":\"requestTextEditUpdate\"}\n";
+  }
+  return s;
+}
+
+TEST(TimelineHTML, ThePageStaysWithinFourTimesTheTracePlus256KiBAndCountsWhatItLeavesOut) {
+  struct Row {
+    const char* name;
+    std::string scenario;
+    size_t lines;
+    bool allShown;
+  };
+  const Row rows[] = {
+      {"ten minutes of 2,000 keystrokes", longSession(), 2 + 250 * 10, true},
+      {"20,000 lines that print nothing", traceLessSession(), 20'000, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Played p = playRecorded(row.scenario);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_LE(p.html.size(), 4 * p.trace.size() + 256 * 1024)
+        << "trace " << p.trace.size() << " bytes, page " << p.html.size();
+    // Every line is in the page or counted by a mark of lines not shown.
+    size_t shown = 0, hidden = 0;
+    for (const TimelineMark& m : lane(p.layout, "scenario")->marks) {
+      shown += m.lines.size();
+      hidden += m.hidden;
+    }
+    EXPECT_EQ(shown + hidden, row.lines);
+    EXPECT_EQ(hidden == 0, row.allShown);
+    EXPECT_EQ(count(p.html, " lines not shown\""), row.allShown ? 0u : 1u);
+  }
   Played p = playRecorded(longSession());
-  ASSERT_EQ(p.status, 0) << p.err;
   ASSERT_GE(p.layout.end, 600'000);
   EXPECT_EQ(lane(p.layout, "onTextEditUpdate")->marks.size(), 2000u);
-  EXPECT_LE(p.html.size(), 4 * p.trace.size() + 256 * 1024)
-      << "trace " << p.trace.size() << " bytes, page " << p.html.size();
 }
 
 }  // namespace
