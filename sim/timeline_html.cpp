@@ -213,24 +213,33 @@ const char* const kScript = R"js(
         t.style.display = b - a > t.textContent.length * 7 + 8 ? '' : 'none';
       });
       lane.querySelectorAll('.mark').forEach(function (m) {
-        var mx = x(+m.dataset.t);
-        var out = mx < GUTTER - 2 || mx > width - RIGHT + 2;
+        // Lines not shown cover the time they span; any other mark is a tick at its instant.
+        var mx = x(+m.dataset.t), ex = m.dataset.e ? x(+m.dataset.e) : mx;
+        var out = ex < GUTTER - 2 || mx > width - RIGHT + 2;
         m.style.display = out ? 'none' : '';
         if (out) return;
         var parts = m.querySelectorAll('rect, text');
-        parts[0].setAttribute('x', mx - 1.5);
+        var a = Math.max(mx, GUTTER - 2);
+        if (m.dataset.e) {
+          parts[0].setAttribute('x', a);
+          parts[0].setAttribute('width', Math.max(3, Math.min(ex, width - RIGHT) - a));
+        } else {
+          parts[0].setAttribute('x', mx - 1.5);
+        }
         var p = parts[1];
         if (!p) return;
         // A label takes the first row where it overlaps no other and fits before the right
-        // edge; with none free it hides.
-        var room = mx + 4 + p.textContent.length * 6.5 <= width;
-        var row = !room ? -1 : rows[0] <= mx ? 0
-                : rows[1] <= mx && p.classList.contains('label') ? 1 : -1;
+        // edge; with none free it hides. That of lines not shown may start anywhere on its span.
+        var lx = m.dataset.e ? Math.min(Math.max(a, Math.min(rows[0], rows[1])), Math.max(a, ex))
+                             : mx;
+        var room = lx + 4 + p.textContent.length * 6.5 <= width;
+        var row = !room ? -1 : rows[0] <= lx ? 0
+                : rows[1] <= lx && p.classList.contains('label') ? 1 : -1;
         p.style.display = row < 0 ? 'none' : '';
         if (row < 0) return;
-        p.setAttribute('x', mx + 4);
+        p.setAttribute('x', lx + 4);
         if (p.classList.contains('label')) p.setAttribute('y', 29 + 13 * row);
-        rows[row] = mx + 12 + p.textContent.length * 6.5;
+        rows[row] = lx + 12 + p.textContent.length * 6.5;
       });
       if (lane._steps) {
         var h = lane._h, d = '', px = 0;
@@ -366,10 +375,13 @@ void writeSpans(std::ostream& out, const std::vector<TimelineSpan>& spans, bool 
 }  // namespace
 
 void writeTimelineHTML(const TimelineLayout& layout, const std::string& title, std::ostream& out) {
-  size_t marks = 0, lines = 0;
+  size_t marks = 0, lines = 0, hidden = 0;
   for (const TimelineLane& lane : layout.lanes) {
     marks += lane.marks.size();
-    for (const TimelineMark& m : lane.marks) lines += m.lines.size();
+    for (const TimelineMark& m : lane.marks) {
+      lines += m.lines.size();
+      hidden += m.hidden;
+    }
   }
   out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
       << "<meta name=\"viewport\" content=\"width=device-width\">\n"
@@ -379,7 +391,9 @@ void writeTimelineHTML(const TimelineLayout& layout, const std::string& title, s
       << "<h1>Keyboard session: " << escape(title) << "</h1>\n<p class=\"summary\">"
       << seconds(layout.end) << " s, " << layout.states.size() << " state spans, "
       << layout.animations.size() << " keyboard animations, " << lines << " lines in " << marks
-      << " marks<span class=\"legend\"></span></p>\n";
+      << " marks";
+  if (hidden > 0) out << ", " << hidden << " scenario lines not shown";
+  out << "<span class=\"legend\"></span></p>\n";
   out << "<div id=\"controls\">"
       << "<button id=\"zoom-in\" title=\"zoom in\">+</button>"
       << "<button id=\"zoom-out\" title=\"zoom out\">&minus;</button>"
@@ -415,8 +429,8 @@ void writeTimelineHTML(const TimelineLayout& layout, const std::string& title, s
             << '"';
       }
       if (m.hidden > 0) {
-        out << " data-hidden=\"" << m.hidden << "\"><title>" << m.hidden << " scenario lines from "
-            << seconds(m.at) << " to " << seconds(m.until)
+        out << " data-e=\"" << m.until << "\" data-hidden=\"" << m.hidden << "\"><title>"
+            << m.hidden << " scenario lines from " << seconds(m.at) << " to " << seconds(m.until)
             << " s are not shown: the page keeps within four times its trace plus 256 KiB";
       } else {
         out << "><title>";
