@@ -110,63 +110,99 @@ namespace Zel.Keyboard
             get { return Interop.FromUtf8(Native.ZELNativeKeyboard_version()); }
         }
 
-        // The callbacks: static methods, each kept alive by a static delegate.
+        // The callbacks: static methods, each kept alive by a static delegate. Each body is
+        // guarded whole, the copy of the text included: nothing thrown may unwind into native
+        // code.
 
         [MonoPInvokeCallback(typeof(Native.TextEditUpdateCallback))]
         static void OnTextEditUpdate(IntPtr text, int selectionStart, int selectionEnd)
         {
-            string value;
             try
             {
-                value = Interop.FromUtf8(text);
+                string value;
+                try
+                {
+                    value = Interop.FromUtf8(text);
+                }
+                finally
+                {
+                    Native.ZELNativeKeyboard_freeString(text);
+                }
+                Raise(TextEditUpdated,
+                      h => ((Action<string, int, int>)h)(value, selectionStart, selectionEnd));
             }
-            finally
-            {
-                Native.ZELNativeKeyboard_freeString(text);
-            }
-            Raise(TextEditUpdated,
-                  h => ((Action<string, int, int>)h)(value, selectionStart, selectionEnd));
+            catch (Exception e) { Report(e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.NotifyCallback))]
-        static void OnKeyboardShow() { Raise(Shown); }
+        static void OnKeyboardShow()
+        {
+            try { Raise(Shown); }
+            catch (Exception e) { Report(e); }
+        }
 
         [MonoPInvokeCallback(typeof(Native.NotifyCallback))]
-        static void OnKeyboardHide() { Raise(Hidden); }
+        static void OnKeyboardHide()
+        {
+            try { Raise(Hidden); }
+            catch (Exception e) { Report(e); }
+        }
 
         [MonoPInvokeCallback(typeof(Native.NotifyCallback))]
-        static void OnKeyboardDone() { Raise(Done); }
+        static void OnKeyboardDone()
+        {
+            try { Raise(Done); }
+            catch (Exception e) { Report(e); }
+        }
 
         [MonoPInvokeCallback(typeof(Native.NotifyCallback))]
-        static void OnKeyboardNext() { Raise(Next); }
+        static void OnKeyboardNext()
+        {
+            try { Raise(Next); }
+            catch (Exception e) { Report(e); }
+        }
 
         [MonoPInvokeCallback(typeof(Native.NotifyCallback))]
-        static void OnKeyboardCancel() { Raise(Cancelled); }
+        static void OnKeyboardCancel()
+        {
+            try { Raise(Cancelled); }
+            catch (Exception e) { Report(e); }
+        }
 
         // Key code 1 is the delete key, the only one the bridge sends.
         [MonoPInvokeCallback(typeof(Native.SpecialKeyPressedCallback))]
         static void OnSpecialKeyPressed(int keyCode)
         {
-            if (keyCode == 1) Raise(DeletePressed);
+            try
+            {
+                if (keyCode == 1) Raise(DeletePressed);
+            }
+            catch (Exception e) { Report(e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.KeyboardHeightChangedCallback))]
         static void OnKeyboardHeightChanged(ulong pixels)
         {
-            long value = pixels > long.MaxValue ? long.MaxValue : (long)pixels;
-            Raise(HeightChanged, h => ((Action<long>)h)(value));
+            try
+            {
+                long value = pixels > long.MaxValue ? long.MaxValue : (long)pixels;
+                Raise(HeightChanged, h => ((Action<long>)h)(value));
+            }
+            catch (Exception e) { Report(e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.HardwareKeyboardChangedCallback))]
         static void OnHardwareKeyboardChanged(bool connected)
         {
-            Raise(HardwareKeyboardChanged, h => ((Action<bool>)h)(connected));
+            try { Raise(HardwareKeyboardChanged, h => ((Action<bool>)h)(connected)); }
+            catch (Exception e) { Report(e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.CompositionChangedCallback))]
         static void OnCompositionChanged(int start, int end)
         {
-            Raise(CompositionChanged, h => ((Action<int, int>)h)(start, end));
+            try { Raise(CompositionChanged, h => ((Action<int, int>)h)(start, end)); }
+            catch (Exception e) { Report(e); }
         }
 
         static void Raise(Action handlers) { Raise(handlers, h => ((Action)h)()); }
@@ -182,17 +218,21 @@ namespace Zel.Keyboard
             }
         }
 
-        // An UnhandledException handler that throws as well is dropped: nothing may reach native
-        // code.
+        // An UnhandledException handler that throws as well is dropped, and so is anything else
+        // thrown here: this is the last stop before native code.
         static void Report(Exception exception)
         {
-            Action<Exception> handlers = UnhandledException;
-            if (handlers == null) return;
-            foreach (Action<Exception> handler in handlers.GetInvocationList())
+            try
             {
-                try { handler(exception); }
-                catch (Exception) { }
+                Action<Exception> handlers = UnhandledException;
+                if (handlers == null) return;
+                foreach (Action<Exception> handler in handlers.GetInvocationList())
+                {
+                    try { handler(exception); }
+                    catch (Exception) { }
+                }
             }
+            catch (Exception) { }
         }
 
         static readonly Native.TextEditUpdateCallback textEditUpdate = OnTextEditUpdate;
