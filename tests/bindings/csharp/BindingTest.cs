@@ -99,6 +99,144 @@ public static class BindingTest
               control.ToJson().Contains("\"conditionStringValue\":\"\\u0001\""), control.ToJson());
     }
 
+    // Hides the keyboard and forgets what was heard on the way.
+    static void HideAll()
+    {
+        NativeKeyboard.Hide();
+        Simulator.RunFor(1);
+        heard.Clear();
+        unhandled.Clear();
+    }
+
+    // The requests that only steer the bridge, each from a keyboard put away: what the game
+    // hears after the setting up, the call and a second.
+    static void Requests()
+    {
+        var cases = new[]
+        {
+            // The input is lent the focus for a few seconds, without a shown or hidden.
+            new { Name = "text edit update requested while hidden",
+                  Setup = (Action)(() => { ShowEmpty(null); NativeKeyboard.Hide();
+                                           Simulator.RunFor(1); }),
+                  Call = (Action)(() => { NativeKeyboard.RequestTextEditUpdate();
+                                          Simulator.RunFor(1); Type("r");
+                                          Simulator.RunFor(3); }),
+                  Expected = new[] { "text r 1 1" } },
+            new { Name = "show with updates disabled",
+                  Setup = (Action)(() => { NativeKeyboard.DisableUpdates();
+                                           Simulator.RunFor(1); }),
+                  Call = (Action)(() => NativeKeyboard.Show("", 0, 0, null)),
+                  Expected = new string[0] },
+            new { Name = "updates enabled again",
+                  Setup = (Action)(() => { NativeKeyboard.DisableUpdates();
+                                           Simulator.RunFor(1);
+                                           NativeKeyboard.Show("", 0, 0, null);
+                                           Simulator.RunFor(1); }),
+                  Call = (Action)(() => NativeKeyboard.EnableUpdates()),
+                  Expected = new[] { "shown", "height 1008" } },
+            new { Name = "restore after the user dismissed",
+                  Setup = (Action)(() => { ShowEmpty(null);
+                                           Simulator.Perform("{\"do\":\"dismissKeyboard\"}");
+                                           Simulator.RunFor(1); }),
+                  Call = (Action)(() => NativeKeyboard.Restore()),
+                  Expected = new[] { "shown", "height 1008" } },
+        };
+        foreach (var c in cases)
+        {
+            HideAll();
+            c.Setup();
+            heard.Clear();
+            c.Call();
+            Simulator.RunFor(1);
+            Expect(c.Name, c.Expected);
+            NativeKeyboard.EnableUpdates();
+        }
+    }
+
+    // A handler that throws, of each shape: the exception is reported once, the handlers after it
+    // still run, and the bridge goes on once it is gone.
+    static void ThrowingHandlers()
+    {
+        Action<string, int, int> textThrower = (text, start, end) =>
+        {
+            throw new InvalidOperationException("text handler failed");
+        };
+        Action<string, int, int> textAfter = (text, start, end) => heard.Add("after " + text);
+        Action<long> heightThrower = pixels =>
+        {
+            throw new InvalidOperationException("height handler failed");
+        };
+        Action<long> heightAfter = pixels => heard.Add("after " + pixels);
+        Action hiddenThrower = () => { throw new InvalidOperationException("hidden handler failed"); };
+        Action hiddenAfter = () => heard.Add("after");
+        Action shownThrower = () => { throw new InvalidOperationException("shown handler failed"); };
+        Action<Exception> reportThrower = e => { throw new InvalidOperationException("reporter failed"); };
+        Action<Exception> reportAfter = e => heard.Add("reported " + e.Message);
+        var cases = new[]
+        {
+            new { Thrown = "text handler failed",
+                  Attach = (Action<bool>)(on =>
+                  {
+                      if (on) { NativeKeyboard.TextEditUpdated += textThrower;
+                                NativeKeyboard.TextEditUpdated += textAfter; }
+                      else { NativeKeyboard.TextEditUpdated -= textThrower;
+                             NativeKeyboard.TextEditUpdated -= textAfter; }
+                  }),
+                  Trigger = (Action)(() => { ShowEmpty(null); Type("k"); }),
+                  Expected = new[] { "text k 1 1", "after k" } },
+            new { Thrown = "height handler failed",
+                  Attach = (Action<bool>)(on =>
+                  {
+                      if (on) { NativeKeyboard.HeightChanged += heightThrower;
+                                NativeKeyboard.HeightChanged += heightAfter; }
+                      else { NativeKeyboard.HeightChanged -= heightThrower;
+                             NativeKeyboard.HeightChanged -= heightAfter; }
+                  }),
+                  Trigger = (Action)(() => { NativeKeyboard.Show("", 0, 0, null);
+                                             Simulator.RunFor(1); }),
+                  Expected = new[] { "shown", "height 1008", "after 1008" } },
+            new { Thrown = "hidden handler failed",
+                  Attach = (Action<bool>)(on =>
+                  {
+                      if (on) { NativeKeyboard.Hidden += hiddenThrower;
+                                NativeKeyboard.Hidden += hiddenAfter; }
+                      else { NativeKeyboard.Hidden -= hiddenThrower;
+                             NativeKeyboard.Hidden -= hiddenAfter; }
+                  }),
+                  Trigger = (Action)(() => { ShowEmpty(null); NativeKeyboard.Hide();
+                                             Simulator.RunFor(1); }),
+                  Expected = new[] { "hidden", "after", "height 0" } },
+            // The exception reaches the reporters after the one that throws as well.
+            new { Thrown = "shown handler failed",
+                  Attach = (Action<bool>)(on =>
+                  {
+                      if (on) { NativeKeyboard.Shown += shownThrower;
+                                NativeKeyboard.UnhandledException += reportThrower;
+                                NativeKeyboard.UnhandledException += reportAfter; }
+                      else { NativeKeyboard.Shown -= shownThrower;
+                             NativeKeyboard.UnhandledException -= reportThrower;
+                             NativeKeyboard.UnhandledException -= reportAfter; }
+                  }),
+                  Trigger = (Action)(() => { NativeKeyboard.Show("", 0, 0, null);
+                                             Simulator.RunFor(1); }),
+                  Expected = new[] { "shown", "reported shown handler failed", "height 1008" } },
+        };
+        foreach (var c in cases)
+        {
+            HideAll();
+            c.Attach(true);
+            c.Trigger();
+            c.Attach(false);
+            Check("reported: " + c.Thrown,
+                  unhandled.Count == 1 && unhandled[0].Message == c.Thrown,
+                  unhandled.Count + " exception(s) reported");
+            Expect("heard despite: " + c.Thrown, c.Expected);
+            ShowEmpty(null);
+            Type("g");
+            Expect("bridge goes on after: " + c.Thrown, "text g 1 1");
+        }
+    }
+
     public static int Main(string[] args)
     {
         // First, so that libzelsim is loaded before libzelkeyboard, as by a host that resets the
@@ -237,19 +375,8 @@ public static class BindingTest
               stored ? account + ", a password of " + passwordLength : "nothing stored");
         heard.Clear();
 
-        // A throwing handler: the others still run, the exception is reported, the bridge goes on.
-        Action thrower = () => { throw new InvalidOperationException("handler failed"); };
-        NativeKeyboard.Hidden += thrower;
-        NativeKeyboard.Hidden += () => heard.Add("after");
-        NativeKeyboard.Hide();
-        Simulator.RunFor(1);
-        NativeKeyboard.Hidden -= thrower;
-        Check("throwing handler", unhandled.Count == 1 && unhandled[0].Message == "handler failed",
-              unhandled.Count + " exception(s) reported");
-        Expect("handlers after the throw", "hidden", "after", "height 0");
-        ShowEmpty(null);
-        Type("k");
-        Expect("bridge goes on", "text k 1 1");
+        Requests();
+        ThrowingHandlers();
 
         try
         {
