@@ -5,7 +5,7 @@
 using System;
 using Zel.Keyboard;
 
-public sealed class ChatBox
+public sealed class ChatBox : IDisposable
 {
     static readonly KeyboardConfiguration keyboard = new KeyboardConfiguration
     {
@@ -15,25 +15,27 @@ public sealed class ChatBox
         CharacterLimit = 80,
     };
 
+    // The keyboard's events are static: a box hears them from its making until Dispose, which
+    // the game calls when the box goes away (its OnDestroy). The handlers are the box's own
+    // methods, so Dispose can take each one off again.
     public ChatBox()
     {
         Text = "";
-        NativeKeyboard.TextEditUpdated += (text, selectionStart, selectionEnd) =>
-        {
-            if (!Editing) return;
-            Text = text;
-            Caret = selectionEnd;
-        };
+        NativeKeyboard.TextEditUpdated += OnTextEdited;
         NativeKeyboard.Done += Send;
-        // The player closed the keyboard themselves: the draft stays for next time.
-        NativeKeyboard.Cancelled += () => Editing = false;
-        NativeKeyboard.HeightChanged += pixels => BottomInPixels = pixels;
-        // An input method's provisional text (pinyin, kana) is drawn underlined until committed.
-        NativeKeyboard.CompositionChanged += (start, end) =>
-        {
-            MarkedStart = start;
-            MarkedEnd = end;
-        };
+        NativeKeyboard.Cancelled += OnCancelled;
+        NativeKeyboard.HeightChanged += OnHeightChanged;
+        NativeKeyboard.CompositionChanged += OnCompositionChanged;
+    }
+
+    public void Dispose()
+    {
+        NativeKeyboard.TextEditUpdated -= OnTextEdited;
+        NativeKeyboard.Done -= Send;
+        NativeKeyboard.Cancelled -= OnCancelled;
+        NativeKeyboard.HeightChanged -= OnHeightChanged;
+        NativeKeyboard.CompositionChanged -= OnCompositionChanged;
+        if (Editing) Close();
     }
 
     public string Text { get; private set; }
@@ -59,9 +61,28 @@ public sealed class ChatBox
         NativeKeyboard.Hide();
     }
 
+    void OnTextEdited(string text, int selectionStart, int selectionEnd)
+    {
+        if (!Editing) return;
+        Text = text;
+        Caret = selectionEnd;
+    }
+
+    // The player closed the keyboard themselves: the draft stays for next time.
+    void OnCancelled() { Editing = false; }
+
+    void OnHeightChanged(long pixels) { BottomInPixels = pixels; }
+
+    // An input method's provisional text (pinyin, kana) is drawn underlined until committed.
+    void OnCompositionChanged(int start, int end)
+    {
+        MarkedStart = start;
+        MarkedEnd = end;
+    }
+
     void Send()
     {
-        if (Text.Trim().Length == 0) return;
+        if (!Editing || Text.Trim().Length == 0) return;
         if (Sent != null) Sent(Text);
         Text = "";
         Caret = 0;

@@ -19,11 +19,12 @@ public static class PlayChatBox
         Game.Start();
         var chat = new ChatBox();
         var sent = new List<string>();
-        chat.Sent += line =>
+        Action<string> post = line =>
         {
             sent.Add(line);
             Console.WriteLine("sent: " + line);
         };
+        chat.Sent += post;
 
         chat.Tap();
         Simulator.RunFor(1);
@@ -47,9 +48,26 @@ public static class PlayChatBox
         Player("{\"do\":\"return\"}");
         chat.Close();
         Simulator.RunFor(1);
+        bool closed = chat.Text == "" && chat.BottomInPixels == 0;
 
-        bool ok = string.Join("|", sent.ToArray()) == "gg wp \ud83c\udf89|rematch?\u597d" &&
-                  composed && chat.Text == "" && chat.BottomInPixels == 0;
+        // The match ends: its box goes (the game calls Dispose from its OnDestroy), the lobby's
+        // comes. Only the lobby's box hears the keyboard now.
+        chat.Dispose();
+        var lobby = new ChatBox();
+        lobby.Sent += line => post("lobby: " + line);
+        lobby.Tap();
+        Simulator.RunFor(1);
+        Player("{\"do\":\"type\",\"text\":\"hi all\"}");
+        Player("{\"do\":\"return\"}");
+        bool lobbyOnly = lobby.BottomInPixels > 0 && chat.BottomInPixels == 0;
+        Console.WriteLine("lobby: the box moves to " + lobby.BottomInPixels +
+                          " pixels, the match's box stays at " + chat.BottomInPixels);
+        lobby.Dispose();
+        Simulator.RunFor(1);
+
+        bool ok = string.Join("|", sent.ToArray()) ==
+                      "gg wp \ud83c\udf89|rematch?\u597d|lobby: hi all" &&
+                  composed && closed && lobbyOnly;
         Console.WriteLine(ok ? "the chat went as expected" : "the chat went wrong");
         return ok ? 0 : 1;
     }
