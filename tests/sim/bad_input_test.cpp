@@ -586,4 +586,28 @@ TEST(BadInputCommandLine, ReadAndWriteFailuresAndBoundsGiveTheDocumentedStatus) 
   fs::remove_all(dir);
 }
 
+// Typing grows the input by one unit a keystroke; nothing kept per keystroke may hold the whole
+// text again (the undo history once did: gigabytes for one long line).
+TEST(BadInputCommandLine, TypingALongLineStaysWithinAMemoryLimit) {
+  char pattern[] = "/tmp/zel-long-line-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  std::ofstream(dir / "long.jsonl")
+      << "{\"do\":\"initialize\",\"nullCallbacks\":[\"onTextEditUpdate\"]}\n"
+      << "{\"do\":\"enableUpdates\"}\n"
+      << "{\"do\":\"showKeyboard\",\"text\":\"\"}\n"
+      << R"({"at":1,"do":"type","text":")" << std::string(40000, 'a') << "\"}\n";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit;  // the sanitizers reserve far more address space than any limit
+#else
+  const std::string limit = "ulimit -v 262144; ";
+#endif
+  const std::string command = limit + zelkb().string() + " play " + (dir / "long.jsonl").string() +
+                              " >/dev/null 2>" + (dir / "err.txt").string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(dir / "err.txt");
+  fs::remove_all(dir);
+}
+
 }  // namespace
