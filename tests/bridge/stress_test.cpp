@@ -217,7 +217,9 @@ TEST_F(BridgeStressTest, PixelsAndPointsConvertOnEngineThreadsWhileTheDeviceChan
       }
     });
   }
-  for (int i = 0; i < 200; ++i) {
+  // The device keeps changing until the engine threads have surely converted meanwhile: on a
+  // busy machine they may not have started before 200 changes are done.
+  for (int i = 0; i < 200 || conversions.load() < 1000; ++i) {
     onMain([i] {
       DeviceSettings settings = HeadlessDevice::shared().settings();
       settings.scale = i % 2 ? 2.0 : 3.0;
@@ -228,7 +230,7 @@ TEST_F(BridgeStressTest, PixelsAndPointsConvertOnEngineThreadsWhileTheDeviceChan
   }
   changing = false;
   for (std::thread& engine : engines) engine.join();
-  EXPECT_GT(conversions.load(), 0);
+  EXPECT_GE(conversions.load(), 1000);
 }
 
 }  // namespace
