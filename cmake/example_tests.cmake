@@ -60,7 +60,7 @@ _zel_cli(validate_strict 2 "-DARGS=validate|--strict|${_zel_examples}/validate.j
 _zel_cli(expect_differs 1
   "-DARGS=play|${_zel_examples}/login.jsonl|--expect|${PROJECT_SOURCE_DIR}/tests/tools/data/login.differs.jsonl"
   "-DOUTPUT_MATCH=Saved credentials successfully"
-  "-DERROR_MATCH=login.differs.jsonl:5: expected .*\"text\":\"Ada\".*login.differs.jsonl:5: actual   .*\"text\":\"ada\".*login.jsonl:5: the line last performed: {\"at\":1.5,\"do\":\"type\"")
+  "-DERROR_MATCH=login.differs.jsonl:5: expected .*\"text\":\"Ada\".*login.differs.jsonl:5: actual   .*\"text\":\"ada\".*login.jsonl:5: the line last performed, \"do\": \"type\"")
 _zel_cli(expect_unreadable 1 "-DARGS=play|${_zel_examples}/login.jsonl|--expect|${_zel_examples}/absent"
   "-DERROR_MATCH=cannot read")
 _zel_cli(version 0 -DARGS=--version

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "sim/scenario.h"
+
 namespace zel::tools {
 
 namespace {
@@ -27,6 +29,16 @@ std::vector<std::string> linesOf(std::string_view text) {
   std::istringstream in{std::string(text)};
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// Names a scenario line by its action only: its strings may be secrets (a typed password).
+std::string lastPerformed(const std::string& line) {
+  const std::string what = "the line last performed";
+  const std::optional<Json> json = parsed(line);
+  if (!json || !json->is_object()) return what;
+  const auto action = json->find("do");
+  if (action == json->end() || !action->is_string()) return what;
+  return sim::namingError(what + ", \"do\"", action->get<std::string>());
 }
 
 }  // namespace
@@ -74,9 +86,10 @@ bool TraceExpectation::finish(std::string_view goldenName, std::string_view scen
       << where << ": actual   " << (d.actual ? *d.actual : "the end of the trace") << '\n';
   if (d.scenarioLine > 0) {
     const std::vector<std::string> scenario = linesOf(scenarioText);
-    err << scenarioName << ':' << d.scenarioLine << ": the line last performed: "
-        << (static_cast<size_t>(d.scenarioLine) <= scenario.size() ? scenario[d.scenarioLine - 1]
-                                                                   : "")
+    err << scenarioName << ':' << d.scenarioLine << ": "
+        << lastPerformed(static_cast<size_t>(d.scenarioLine) <= scenario.size()
+                             ? scenario[d.scenarioLine - 1]
+                             : std::string())
         << '\n';
   }
   const size_t first = d.goldenLine > kContextLines ? d.goldenLine - kContextLines : 0;

@@ -217,13 +217,21 @@ std::string notJSON(const Json::parse_error& e) {
 }
 
 // The configuration of a scenario or validate line: an object, or a string holding its text.
-void lintLineConfiguration(const Json& value, int number, std::vector<Finding>& findings) {
+// Other kinds are the player's malformed lines: reported here only when malformedLines is set.
+void lintLineConfiguration(const Json& value, const char* key, int number, bool malformedLines,
+                           std::vector<Finding>& findings) {
   if (value.is_object()) {
     auto found = lintConfiguration(value, {}, number);
     findings.insert(findings.end(), found.begin(), found.end());
     return;
   }
-  if (!value.is_string()) return;  // the reader of the line reports that
+  if (!value.is_string()) {
+    if (malformedLines) {
+      findings.push_back({number, "\"" + std::string(key) +
+                                      "\" must be an object or a string, not " + typeName(value)});
+    }
+    return;
+  }
   const std::optional<std::u16string> text = utf8ToUtf16(value.get_ref<const std::string&>());
   const std::shared_ptr<JSONValue> parsed = text ? readJSONText(*text) : nullptr;
   if (parsed == nullptr) {
@@ -242,7 +250,8 @@ std::vector<Finding> lintConfiguration(const JSONValue& configuration, std::stri
                                        int firstLine) {
   std::vector<Finding> findings;
   if (!configuration.is_object()) {
-    findings.push_back({firstLine, "a configuration must be a JSON object; a list has no keys"});
+    findings.push_back({firstLine, std::string("a configuration must be a JSON object, not ") +
+                                       typeName(configuration)});
     return findings;
   }
   const auto lines = keyLines(text, firstLine);
@@ -284,10 +293,11 @@ std::vector<Finding> lintLines(std::string_view text, bool malformedLines) {
     if (!value.is_object()) continue;
     if (auto it = value.find("do"); it != value.end()) {
       if (*it == "showKeyboard" && value.contains("configuration")) {
-        lintLineConfiguration(value["configuration"], number, findings);
+        lintLineConfiguration(value["configuration"], "configuration", number, malformedLines,
+                              findings);
       }
     } else if (auto config = value.find("config"); config != value.end()) {
-      lintLineConfiguration(*config, number, findings);
+      lintLineConfiguration(*config, "config", number, malformedLines, findings);
     }
   }
   return findings;

@@ -1,8 +1,8 @@
 #pragma once
 // The keys of the keyboard configuration and of the character validator document, with the kind
-// of JSON value each is read from, its default and its enumeration: the one list from which the
-// documentation, the JSON Schemas and the tools' checks are made, and against which the readers
-// are tested.
+// of JSON value each is read from, its default and its enumeration: the one list that lint
+// checks configurations with, and that the tests hold the readers, the JSON Schemas and the
+// documentation's tables to (those are written by hand).
 
 #include <cstdint>
 #include <optional>

@@ -98,7 +98,8 @@ namespace Zel.Keyboard
         public bool? RichTextEditing { get; set; }
         public bool? EmojisAllowed { get; set; }
         public bool? HasNext { get; set; }
-        // The most UTF-16 code units the text may hold; 0 means no limit.
+        // In UTF-16 code units: an edit that would take a text already at the limit beyond it is
+        // refused (a shorter text may still take a paste that ends above it); 0 means no limit.
         public int? CharacterLimit { get; set; }
         // Smart quotes and dashes while typing; unset, the bridge turns them off where a
         // validation is in force or the input is secure.

@@ -51,7 +51,10 @@ bool expect(const std::string& golden, const std::string& trace, std::string& er
   stream.flush();
   EXPECT_EQ(out.str(), trace);  // the trace itself passes unchanged
   std::ostringstream message;
-  const bool ok = expectation.finish("g.jsonl", "s.jsonl", "l1\nl2\nl3\nl4\n", message);
+  const bool ok = expectation.finish("g.jsonl", "s.jsonl",
+                                     "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n"
+                                     "{\"do\":\"autofill\",\"text\":\"hunter2\"}\nnot json\n",
+                                     message);
   err = message.str();
   return ok;
 }
@@ -65,7 +68,7 @@ TEST(Expect, ReportsTheFirstDifferenceWithItsScenarioLineAndContext) {
   EXPECT_EQ(err,
             "g.jsonl:3: expected c\n"
             "g.jsonl:3: actual   x\n"
-            "s.jsonl:3: the line last performed: l3\n"
+            "s.jsonl:3: the line last performed, \"do\": \"autofill\"\n"
             "the trace matched before it:\n"
             "g.jsonl:1:   a\n"
             "g.jsonl:2:   b\n");
@@ -76,6 +79,10 @@ TEST(Expect, ReportsTheFirstDifferenceWithItsScenarioLineAndContext) {
   EXPECT_FALSE(expect("a\n", "a\nb\n", err));
   EXPECT_EQ(err.substr(0, err.find("s.jsonl")),
             "g.jsonl:2: expected the end of the trace\ng.jsonl:2: actual   b\n");
+  EXPECT_EQ(err.find("hunter2"), std::string::npos) << "a scenario line's strings are never shown";
+
+  EXPECT_FALSE(expect("a\nb\nc\nd\n", "a\nb\nc\nx\n", err));
+  EXPECT_NE(err.find("s.jsonl:4: the line last performed\n"), std::string::npos) << err;
 }
 
 }  // namespace

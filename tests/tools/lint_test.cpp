@@ -51,7 +51,7 @@ TEST(Lint, ConfigurationProblemsOnTheLineOfTheirKey) {
   EXPECT_THAT(lint("{\"secure\": true,\n \"secure\": null}"),
               ElementsAre("f:2: \"secure\": null is read as if the key were missing (false)"));
   EXPECT_THAT(lint("[{\"secure\": true}]"),
-              ElementsAre("f:1: a configuration must be a JSON object; a list has no keys"));
+              ElementsAre("f:1: a configuration must be a JSON object, not a list"));
 }
 
 TEST(Lint, ValidatorDocumentsOnTheLineOfTheirKey) {
@@ -86,16 +86,19 @@ TEST(Lint, ScenarioAndValidateLinesOnTheirLine) {
                    "{\"do\":\"showKeyboard\",\"configuration\":{\"secrue\":true}}\n"
                    "{\"do\":\"showKeyboard\",\"configuration\":\"{\\\"keyboardType\\\":99}\"}\n"
                    "{\"do\":\"showKeyboard\",\"configuration\":\"not json\"}\n"
-                   "{\"do\":\"fly\"\n"),
+                   "{\"do\":\"fly\"\n"
+                   "{\"do\":\"showKeyboard\",\"configuration\":5}\n"),
               ElementsAre("f:3: \"secrue\": did you mean \"secure\"?",
                           "f:4: \"keyboardType\": 99 is outside KeyboardType (0 to 7)",
                           "f:5: the configuration is not JSON; the keyboard shows with every "
                           "default",
-                          "f:6: not JSON at byte 12: unexpected end of input; expected '}'"));
+                          "f:6: not JSON at byte 12: unexpected end of input; expected '}'",
+                          "f:7: \"configuration\" must be an object or a string, not a number"));
   EXPECT_THAT(lint("{\"config\":{\"hasnext\":true},\"text\":\"a\"}\n{\"text\":\"b\"}\n"),
               ElementsAre("f:1: \"hasnext\": did you mean \"hasNext\"?"));
   // The player reports its own malformed lines.
-  EXPECT_THAT(lintLines("{\"do\":\"fly\"\n", false), IsEmpty());
+  EXPECT_THAT(lintLines("{\"do\":\"fly\"\n{\"do\":\"showKeyboard\",\"configuration\":5}\n", false),
+              IsEmpty());
 }
 
 TEST(Lint, ConfigurationTextThatIsNotJSON) {
