@@ -49,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t nul = rest.find('\0');
   const std::string_view documentBytes = rest.substr(0, nul);
   const std::string_view textBytes = nul == std::string_view::npos ? rest : rest.substr(nul + 1);
+  // The edit script is the tail of the text's bytes: the document's, which always begin with
+  // {", would pick the same first edits every time, and could not change without breaking it.
+  const std::string_view scriptBytes =
+      textBytes.substr(textBytes.size() - std::min<size_t>(textBytes.size(), 192));
 
   std::shared_ptr<zel::JSONValue> json = zel::readJSONText(zel::utf8ToUtf16Lossy(documentBytes));
   if (!json) return 0;
@@ -91,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto spacing = static_cast<int32_t>(1 + size % 7);
   const std::vector<std::shared_ptr<zel::ZELCharacterValidator>> validators = {characterValidator};
   const std::u16string edited = text.substr(0, 512);
-  const std::string_view script = rest.substr(0, 192);
+  const std::string_view script = scriptBytes;
   for (const int32_t validation : {8, static_cast<int32_t>(size % 12) - 1}) {
     require(zel::replayEdits(edited, validators, script, validation, spacing).empty());
   }

@@ -227,7 +227,12 @@ std::size_t MainLoop::runUntilIdle(std::size_t maxTasks) {
 void MainLoop::run() {
   std::unique_lock lock(impl_->mutex);
   impl_->mainThread = std::this_thread::get_id();
-  while (!impl_->stopRequested) impl_->runNextLocked(lock);
+  // A run without end has no next run to leave other threads' tasks for: each turn takes them
+  // in, or a main-thread task that keeps re-arming itself would shut them out for good.
+  while (!impl_->stopRequested) {
+    impl_->takeIncomingLocked();
+    impl_->runNextLocked(lock);
+  }
   impl_->stopRequested = false;
 }
 

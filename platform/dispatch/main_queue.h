@@ -55,7 +55,9 @@ class MainLoop {
   // task.
   void runFor(int64_t nanoseconds);
   void runUntil(dispatch_time_t time, const std::function<void()>& afterEach = {});
-  // Runs until nothing is pending or maxTasks tasks ran; returns the number of tasks run.
+  // Runs until none of the tasks pending when it began, nor any the main thread posted
+  // meanwhile, is left, or maxTasks tasks ran; returns the number of tasks run. Tasks other
+  // threads post meanwhile wait for the next run, as above.
   std::size_t runUntilIdle(std::size_t maxTasks = 1'000'000);
 
   // Real clock: runs tasks as they fall due until stop() (from any thread, or a task). A stop()

@@ -208,6 +208,26 @@ TEST_F(MainLoopTest, TasksThatOtherThreadsPostDuringARunWaitForTheNextRun) {
   EXPECT_EQ(ownPosts, 3);
 }
 
+TEST_F(MainLoopTest, AnEndlessRunTakesOtherThreadsTasksBesideARearmingChain) {
+  // The update step re-arms itself every 0.1 s; another thread's task must still get its turn.
+  int ticks = 0;
+  bool otherRan = false;
+  std::function<void()> tick = [&] {
+    if (++ticks == 10'000) loop.stop();  // bound: a loop that never takes the task ends
+    dispatch_after(dispatch_time(kTenth), tick);
+  };
+  loop.post(loop.now(), tick);
+  std::thread([&] {
+    dispatch_after(dispatch_time(0), [&] {
+      otherRan = true;
+      loop.stop();
+    });
+  }).join();
+  loop.run();
+  EXPECT_TRUE(otherRan);
+  EXPECT_LT(ticks, 10'000);
+}
+
 TEST_F(MainLoopTest, RealClockRunsDueTasksUntilStopped) {
   loop.reset(MainLoop::Clock::Real);
   ASSERT_EQ(loop.clock(), MainLoop::Clock::Real);
