@@ -227,8 +227,10 @@ void lintLineConfiguration(const Json& value, const char* key, int number, bool 
   }
   if (!value.is_string()) {
     if (malformedLines) {
-      findings.push_back({number, "\"" + std::string(key) +
-                                      "\" must be an object or a string, not " + typeName(value)});
+      // Appended piece by piece, as formatFinding explains.
+      std::string message = jsonString(key);
+      message.append(" must be an object or a string, not ").append(typeName(value));
+      findings.push_back({number, std::move(message)});
     }
     return;
   }
