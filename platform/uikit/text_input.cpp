@@ -213,10 +213,7 @@ void UITextInputView::setMarkedText(const std::u16string& markedText,
   range = clampRange(range, text_.size());  // the delegate may have set another text meanwhile
 
   // Recorded like a typed edit, so that the records' ranges stay true to the text.
-  undoManager_.record(range.location, markedText.size(),
-                      std::u16string_view(text_).substr(range.location, range.length), selStart_,
-                      selEnd_);
-  text_.replace(range.location, range.length, markedText);
+  replaceRecorded(range, markedText);
   if (markedText.empty()) {
     marked_.reset();
     selStart_ = selEnd_ = range.location;
@@ -247,10 +244,7 @@ bool UITextInputView::resignFirstResponder() {
 void UITextInputView::commitMarkedText(const std::u16string& text) {
   std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
   const NSRange range = clampRange(*marked_, text_.size());
-  undoManager_.record(range.location, text.size(),
-                      std::u16string_view(text_).substr(range.location, range.length), selStart_,
-                      selEnd_);
-  text_.replace(range.location, range.length, text);
+  replaceRecorded(range, text);
   marked_.reset();
   selStart_ = selEnd_ = range.location + text.size();
   textDidChange();
@@ -269,6 +263,13 @@ void UITextInputView::deleteBackwardInMarkedText() {
   setMarkedText(marked, NSRange{from, 0});
 }
 
+void UITextInputView::replaceRecorded(NSRange range, const std::u16string& replacement) {
+  undoManager_.record(range.location, replacement.size(),
+                      std::u16string_view(text_).substr(range.location, range.length), selStart_,
+                      selEnd_);
+  text_.replace(range.location, range.length, replacement);
+}
+
 void UITextInputView::applyTypedEdit(NSRange range, const std::u16string& replacement) {
   // The delegate and the change event may release the last outside reference to this input.
   std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
@@ -277,10 +278,7 @@ void UITextInputView::applyTypedEdit(NSRange range, const std::u16string& replac
   if (!shouldChangeText(range, replacement)) return;
   range = clampRange(range, text_.size());  // the delegate may have set another text meanwhile
 
-  undoManager_.record(range.location, replacement.size(),
-                      std::u16string_view(text_).substr(range.location, range.length), selStart_,
-                      selEnd_);
-  text_.replace(range.location, range.length, replacement);
+  replaceRecorded(range, replacement);
   selStart_ = selEnd_ = range.location + replacement.size();
   textDidChange();
 }

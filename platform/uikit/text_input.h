@@ -245,6 +245,8 @@ class UITextInputView : public UIView, public UIKeyInput {
  private:
   friend class NSUndoManager;
   void applyTypedEdit(NSRange range, const std::u16string& replacement);
+  // Replaces range (inside the text) and records the edit for undo; the selection is the caller's.
+  void replaceRecorded(NSRange range, const std::u16string& replacement);
   void applyUndo(const NSUndoManager::Action& action);
   void commitMarkedText(const std::u16string& text);
   void deleteBackwardInMarkedText();
