@@ -7,6 +7,7 @@
 
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/process_info.h"
+#include "platform/foundation/thread.h"
 #include "platform/uikit/keyboard.h"
 #include "platform/uikit/view.h"
 #include "validation/text_validator.h"
@@ -71,7 +72,7 @@ void disableUpdatesNow(ZELNativeKeyboard& keyboard) {
 void performOnMainThread(ZELNativeKeyboard& keyboard,
                          std::function<void(ZELNativeKeyboard&)> change) {
   std::shared_ptr<ZELNativeKeyboard> strong = keyboard.weak_from_this().lock();
-  if (MainLoop::main().isMainThread() || !strong) {
+  if (NSThread::isMainThread() || !strong) {
     change(keyboard);
     return;
   }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/dispatch/main_queue.h"
+#include "platform/foundation/thread.h"
 
 namespace zel {
 
@@ -24,7 +24,7 @@ ZELThreadsafeQueue::~ZELThreadsafeQueue() { releaseChain(std::move(firstNode_));
 
 void ZELThreadsafeQueue::enqueue(std::shared_ptr<ZELIUnityEvent> value) {
   auto node = std::make_unique<ZELQueueNode>(std::move(value));
-  node->fromMainThread = MainLoop::main().isMainThread();
+  node->fromMainThread = NSThread::isMainThread();
   std::lock_guard<std::mutex> lock(queueLock_);
   node->number = enqueued_++;
   ZELQueueNode* added = node.get();
