@@ -28,9 +28,11 @@
 #include "bridge/native_keyboard.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/utf.h"
-#include "platform/security/shared_web_credentials.h"
-#include "platform/uikit/device.h"
-#include "platform/uikit/keyboard.h"
+#include "platform/headless/credential_store.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/text_input.h"
 #include "validation/character_validator.h"
 #include "validation/json_text.h"
@@ -219,7 +221,7 @@ void Keystroke(benchmark::State& state, int32_t validation, bool limitAndEmoji, 
       benchmark::DoNotOptimize(utf8.data());
       if (U_FAILURE(status)) std::abort();
       input.setText(text);
-      input.userSelect(caret, caret);
+      HeadlessTextInput::userSelect(input, caret, caret);
       sinceReset = 0;
     }
     const auto from = std::chrono::steady_clock::now();

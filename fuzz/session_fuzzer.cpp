@@ -24,10 +24,10 @@
 #include "bridge/native_keyboard.h"
 #include "bridge/zelkeyboard.h"
 #include "platform/dispatch/main_queue.h"
-#include "platform/foundation/log.h"
 #include "platform/foundation/utf.h"
-#include "platform/uikit/device.h"
-#include "platform/uikit/keyboard.h"
+#include "platform/headless/device.h"
+#include "platform/headless/log_sink.h"
+#include "platform/headless/system_keyboard.h"
 #include "platform/uikit/text_input.h"
 #include "sim/world.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/foundation/utf.h"
-#include "platform/security/shared_web_credentials.h"
+#include "platform/headless/credential_store.h"
 #include "sim/scenario.h"
 #include "sim/simulator_table.h"
 #include "sim/world.h"

@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "bridge/native_keyboard.h"
-#include "platform/foundation/log.h"
 #include "platform/foundation/utf.h"
-#include "platform/security/shared_web_credentials.h"
-#include "platform/uikit/keyboard.h"
+#include "platform/headless/credential_store.h"
+#include "platform/headless/log_sink.h"
+#include "platform/headless/system_keyboard.h"
 #include "platform/uikit/text_input.h"
 #include "sim/keyboard_traits.h"
 #include "sim/world.h"

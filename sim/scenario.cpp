@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/utf.h"
+#include "platform/headless/device.h"
 #include "sim/world.h"
 
 namespace zel::sim {

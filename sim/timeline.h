@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/uikit/keyboard.h"
+#include "platform/headless/system_keyboard.h"
 
 namespace zel::sim {
 

@@ -2,6 +2,7 @@
 
 #include "bridge/native_keyboard.h"
 #include "platform/foundation/utf.h"
+#include "platform/headless/system_keyboard.h"
 #include "sim/recording_engine.h"
 #include "sim/world.h"
 #include "validation/json_text.h"

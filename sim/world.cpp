@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "platform/dispatch/main_queue.h"
-#include "platform/security/shared_web_credentials.h"
-#include "platform/uikit/keyboard.h"
+#include "platform/headless/credential_store.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/text_input.h"
 
 namespace zel::sim {
@@ -89,7 +92,7 @@ void World::paste(const std::u16string& text) {
   } else {
     range.location = input->text().size();
   }
-  input->replaceRange(range, text);
+  HeadlessTextInput::replaceRange(*input, range, text);
 }
 
 void World::pressReturn() {
@@ -115,8 +118,8 @@ void World::select(int64_t start, int64_t end) {
       marked && (start < marked->start.offset || end > marked->end.offset)) {
     commitComposition(*input);
   }
-  input->userSelect(static_cast<uint64_t>(std::max<int64_t>(start, 0)),
-                    static_cast<uint64_t>(std::max<int64_t>(end, 0)));
+  HeadlessTextInput::userSelect(*input, static_cast<uint64_t>(std::max<int64_t>(start, 0)),
+                                static_cast<uint64_t>(std::max<int64_t>(end, 0)));
 }
 
 void World::dismissKeyboard() {
@@ -127,7 +130,7 @@ void World::autofill(const std::u16string& text) {
   UITextInputView* input = focused();
   if (input == nullptr) return;
   commitComposition(*input);
-  input->replaceRange({0, input->text().size()}, text);
+  HeadlessTextInput::replaceRange(*input, {0, input->text().size()}, text);
 }
 
 World::Composing World::compose(const std::u16string& text, std::optional<uint64_t> caret) {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/uikit/device.h"
+#include "platform/headless/device.h"
 
 namespace zel {
 class UITextInputView;

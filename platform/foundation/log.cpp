@@ -1,8 +1,12 @@
 #include "platform/foundation/log.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
+
+#include "platform/headless/log_sink.h"
 
 namespace zel {
 namespace {
@@ -51,27 +55,6 @@ LogSink setLogSink(LogSink sink) {
     previous = std::exchange(logState().sink, std::move(next));
   }
   return previous ? *previous : LogSink{};
-}
-
-struct LogCapture::State {
-  mutable std::mutex mutex;
-  std::vector<std::string> lines;
-};
-
-LogCapture::LogCapture() : state_(std::make_shared<State>()) {
-  // The sink holds the state too, so a line still being delivered after destruction is safe.
-  std::shared_ptr<State> state = state_;
-  previous_ = setLogSink([state](const std::string& line) {
-    std::lock_guard lock(state->mutex);
-    state->lines.push_back(line);
-  });
-}
-
-LogCapture::~LogCapture() { setLogSink(std::move(previous_)); }
-
-std::vector<std::string> LogCapture::lines() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->lines;
 }
 
 }  // namespace zel

@@ -1,36 +1,10 @@
 #pragma once
-// NSLog: the one log of the system. Lines go to standard error unless a sink is set. Safe from
-// any thread; the sink is called outside the log's lock (it may log itself) and may therefore see
-// lines of several threads at once.
+// NSLog: the one log of the system, to standard error. Safe from any thread.
 
-#include <functional>
-#include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace zel {
 
 void NSLog(std::string_view line);
-
-using LogSink = std::function<void(const std::string& line)>;
-// Replaces the sink (an empty one restores standard error); returns the previous sink.
-LogSink setLogSink(LogSink sink);
-
-// Collects log lines while it lives, for tests and the player. Captures nest: the previous sink
-// is put back on destruction.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  std::vector<std::string> lines() const;
-
- private:
-  struct State;
-  std::shared_ptr<State> state_;
-  LogSink previous_;
-};
 
 }  // namespace zel

@@ -38,9 +38,10 @@ class NSNotificationCenter {
   }
   void removeObserver(const std::shared_ptr<void>& observer);
   void postNotification(const NSNotification& notification);
-  void removeAllObservers();  // for tests
 
  private:
+  friend class HeadlessNotificationCenter;
+  void removeAllObservers();
   struct Entry {
     std::weak_ptr<void> observer;
     NSNotificationName name;

@@ -1,13 +1,15 @@
 #pragma once
-// Converting a floating-point value to an integer the way the platform's numbers do, without the
-// undefined behaviour of a plain conversion out of range: truncated toward zero, saturating at
-// the integer's bounds, NaN giving 0.
+// Arithmetic the way the platform's numbers do it, without the undefined behaviour of a plain
+// conversion out of range or an overflowing sum.
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace zel {
 
+// A floating-point value as an integer: truncated toward zero, saturating at the integer's
+// bounds, NaN giving 0.
 template <class Int, class Float>
 Int saturatingTruncate(Float value) {
   using Limits = std::numeric_limits<Int>;
@@ -17,6 +19,15 @@ Int saturatingTruncate(Float value) {
   if (value >= past) return Limits::max();
   if (value <= (Limits::is_signed ? -past : Float{0})) return Limits::min();
   return static_cast<Int>(value);
+}
+
+// a + b, saturating at the bounds of int64_t.
+inline int64_t saturatingAdd(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return sum;
 }
 
 }  // namespace zel

@@ -1,6 +1,6 @@
 #include "platform/foundation/thread.h"
 
-#include "platform/dispatch/main_queue.h"
+#include "platform/headless/main_loop.h"
 
 namespace zel {
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/foundation/exception.h"
+#include "platform/headless/class_registry.h"
 
 namespace zel {
 

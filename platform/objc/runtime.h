@@ -66,7 +66,4 @@ SEL NSSelectorFromString(std::string_view name);
 std::string componentsJoinedByString(const std::vector<std::string_view>& pieces,
                                      std::string_view separator);
 
-void objc_registerClass(std::shared_ptr<ObjCClass> cls);
-void objc_unregisterClass(std::string_view name);
-
 }  // namespace zel

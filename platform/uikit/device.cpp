@@ -1,80 +1,15 @@
 #include "platform/uikit/device.h"
 
 #include <charconv>
+#include <mutex>
 #include <utility>
 
-#include "platform/foundation/exception.h"
-#include "platform/objc/runtime.h"
-#include "platform/uikit/keyboard.h"
+#include "platform/headless/device.h"
 #include "platform/uikit/view.h"
 
 namespace zel {
 
 namespace {
-
-constexpr const char* kKeyboardImplName = "UIKeyboardImpl";
-
-CGRect windowFrame(const DeviceSettings& s) {
-  return CGRectMake(0, 0, s.windowWidth, s.windowHeight);
-}
-
-// The private keyboard object that knows whether a hardware keyboard is attached. Two forms of
-// its class: with and without the query; the device's lookup setting picks which one is
-// registered, or none.
-struct KeyboardImplClasses {
-  std::shared_ptr<ObjCClass> root = std::make_shared<ObjCClass>("NSObject");
-  std::shared_ptr<ObjCClass> withQuery = std::make_shared<ObjCClass>(kKeyboardImplName, root.get());
-  std::shared_ptr<ObjCClass> withoutQuery =
-      std::make_shared<ObjCClass>(kKeyboardImplName, root.get());
-  id foreignInstance = std::make_shared<ObjCObject>(root.get());
-  id withQueryInstance = std::make_shared<ObjCObject>(withQuery.get());
-  id withoutQueryInstance = std::make_shared<ObjCObject>(withoutQuery.get());
-
-  KeyboardImplClasses() {
-    auto sharedInstance = [this](const id& own) {
-      return [this, own]() -> id {
-        if (HeadlessDevice::shared().settings().hardwareKeyboardLookup ==
-            HardwareKeyboardLookup::WrongInstanceClass) {
-          return foreignInstance;
-        }
-        return own;
-      };
-    };
-    withQuery->addClassMethod("sharedInstance", sharedInstance(withQueryInstance));
-    withoutQuery->addClassMethod("sharedInstance", sharedInstance(withoutQueryInstance));
-    withQuery->addBoolMethod("isInHardwareKeyboardMode", [](ObjCObject&) -> signed char {
-      const DeviceSettings& s = HeadlessDevice::shared().settings();
-      if (s.hardwareKeyboardLookup == HardwareKeyboardLookup::Raises) {
-        throw NSException(NSInternalInconsistencyException,
-                          "keyboard implementation is not available");
-      }
-      return s.hardwareKeyboardAttached ? 1 : 0;
-    });
-    objc_registerClass(root);
-  }
-};
-
-KeyboardImplClasses& keyboardImplClasses() {
-  static KeyboardImplClasses classes;
-  return classes;
-}
-
-void registerKeyboardImpl(HardwareKeyboardLookup lookup) {
-  KeyboardImplClasses& c = keyboardImplClasses();
-  switch (lookup) {
-    case HardwareKeyboardLookup::ClassMissing:
-      objc_unregisterClass(kKeyboardImplName);
-      break;
-    case HardwareKeyboardLookup::QueryMissing:
-      objc_registerClass(c.withoutQuery);
-      break;
-    case HardwareKeyboardLookup::Ok:
-    case HardwareKeyboardLookup::WrongInstanceClass:
-    case HardwareKeyboardLookup::Raises:
-      objc_registerClass(c.withQuery);
-      break;
-  }
-}
 
 // "17.0", "12", "16.4.1": missing or unreadable components count as 0.
 std::pair<int, int> majorMinor(const std::string& version) {
@@ -139,58 +74,5 @@ std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
   std::lock_guard<std::mutex> lock(device.lock_);
   return device.settings_.keyWindow ? device.window_ : nullptr;
 }
-
-// --- HeadlessDevice ------------------------------------------------------------------------
-
-HeadlessDevice::HeadlessDevice() : window_(std::make_shared<UIWindow>(windowFrame(settings_))) {
-  registerKeyboardImpl(settings_.hardwareKeyboardLookup);
-}
-
-HeadlessDevice& HeadlessDevice::shared() {
-  static HeadlessDevice device;
-  return device;
-}
-
-DeviceSettings HeadlessDevice::settings() const {
-  std::lock_guard<std::mutex> lock(lock_);
-  return settings_;
-}
-
-void HeadlessDevice::apply(const DeviceSettings& settings) {
-  DeviceSettings old;
-  std::shared_ptr<UIWindow> window;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    old = std::exchange(settings_, settings);
-    window = window_;
-  }
-  // The reactions below read the settings again, so they run unlocked.
-  if (old.windowWidth != settings.windowWidth || old.windowHeight != settings.windowHeight) {
-    window->setFrame(windowFrame(settings));
-  }
-  if (old.hardwareKeyboardLookup != settings.hardwareKeyboardLookup) {
-    registerKeyboardImpl(settings.hardwareKeyboardLookup);
-  }
-  if (old.hardwareKeyboardAttached != settings.hardwareKeyboardAttached) {
-    SystemKeyboard::shared().hardwareKeyboardChanged(settings.hardwareKeyboardAttached);
-  }
-}
-
-void HeadlessDevice::reset() {
-  SystemKeyboard::shared().reset();
-  const DeviceSettings defaults;
-  auto window = std::make_shared<UIWindow>(windowFrame(defaults));
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    settings_ = defaults;
-    window_.swap(window);
-  }
-  registerKeyboardImpl(defaults.hardwareKeyboardLookup);
-}
-
-namespace {
-// The run-time knows the platform's classes from the start, before anything asks for them.
-[[maybe_unused]] const bool kPlatformClassesRegistered = (HeadlessDevice::shared(), true);
-}  // namespace
 
 }  // namespace zel

@@ -42,7 +42,6 @@ class UITextField : public UITextInputView {
       if (auto strong = weak.lock()) ((*strong).*action)(sender);
     });
   }
-  std::size_t targetCount(UIControlEvents events) const;
   void sendActionsForControlEvents(UIControlEvents events);
 
  protected:
@@ -52,6 +51,8 @@ class UITextField : public UITextInputView {
   void didResignFirstResponder() override;
 
  private:
+  friend class HeadlessTextField;
+  std::size_t targetCount(UIControlEvents events) const;
   struct Target {
     std::weak_ptr<void> target;
     UIControlEvents events;

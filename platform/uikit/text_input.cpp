@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/uikit/device.h"
+#include "platform/headless/device.h"
 
 namespace zel {
 

@@ -119,23 +119,24 @@ class UITextInputView;
 // never as a copy of the whole text; the replaced units of all records share one buffer.
 class NSUndoManager {
  public:
+  // Undoes the newest typed edit of the owning input (as the user's Undo does: no delegate
+  // question, then the change event). False when there is nothing to undo.
+  bool undo();
+  bool canUndo() const { return !records_.empty(); }
+  void removeAllActions();
+
+ private:
+  friend class UITextInputView;
+  friend class HeadlessUndoManager;  // reads and writes the records
   struct Action {
     // After the edit, units [location, location + insertedLength) hold what replaced `replaced`.
     uint64_t location = 0, insertedLength = 0;
     std::u16string replaced;
     uint64_t selectionStart = 0, selectionEnd = 0;  // before the edit
   };
-  // Undoes the newest typed edit of the owning input (as the user's Undo does: no delegate
-  // question, then the change event). False when there is nothing to undo.
-  bool undo();
-  bool canUndo() const { return !records_.empty(); }
   std::size_t actionCount() const { return records_.size(); }
-  void removeAllActions();
   void registerAction(const Action& action);
   std::optional<Action> popAction();
-
- private:
-  friend class UITextInputView;
   struct Record {
     uint64_t location, insertedLength, replacedLength, selectionStart, selectionEnd;
   };
@@ -164,7 +165,6 @@ class UITextInputView : public UIView, public UIKeyInput {
 
   bool canBecomeFirstResponder() const override { return true; }
   void reloadInputViews() override;
-  int reloadCount() const { return reloadCount_; }
 
   // Text. setText: is programmatic: no delegate question, no change event, no undo record,
   // and the recorded edits are dropped (their ranges belong to the text it replaced); the caret
@@ -216,11 +216,6 @@ class UITextInputView : public UIView, public UIKeyInput {
   void insertText(const std::u16string& text) override;
   void deleteBackward() override;  // the selection, else the user-perceived character before
   bool hasText() const override { return !text_.empty(); }
-  // Paste, autofill, and the keyboard's own replacements of text before the caret (a smart
-  // dash); a range reaching outside the text is clamped to it.
-  void replaceRange(NSRange range, const std::u16string& text);
-  // The user moves the selection; no change event. Clamped to the text.
-  void userSelect(uint64_t start, uint64_t end);
 
   // Marked text: an input method's provisional text, which the user then commits. While it
   // exists the selection lies inside it. setText:, and a selection set outside it, end it
@@ -244,6 +239,10 @@ class UITextInputView : public UIView, public UIKeyInput {
 
  private:
   friend class NSUndoManager;
+  friend class HeadlessTextInput;  // the simulated user's edits and selections
+  void replaceRange(NSRange range, const std::u16string& text);
+  void userSelect(uint64_t start, uint64_t end);
+  int reloadCount() const { return reloadCount_; }
   void applyTypedEdit(NSRange range, const std::u16string& replacement);
   // Replaces range (inside the text) and records the edit for undo; the selection is the caller's.
   void replaceRecorded(NSRange range, const std::u16string& replacement);

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/uikit/device.h"
-#include "platform/uikit/keyboard.h"
+#include "platform/headless/system_keyboard.h"
 #include "platform/uikit/text_input.h"
 
 namespace zel {

@@ -57,9 +57,6 @@ class UIView : public UIResponder {
   UIWindow* window() const;
 
   virtual void drawRect(CGRect rect);
-  // Counts the touches that reached UIView's own handlers (tests see whether a subclass
-  // swallowed them).
-  int baseTouchCount() const { return baseTouches_; }
 
   void touchesBegan(const std::set<UITouch*>& touches, UIEvent* event) override;
   void touchesMoved(const std::set<UITouch*>& touches, UIEvent* event) override;
@@ -70,10 +67,11 @@ class UIView : public UIResponder {
   UIWindow* responderWindow() const override { return window(); }
 
  private:
+  friend class HeadlessView;
   CGRect frame_;
   UIView* superview_ = nullptr;
   std::vector<std::shared_ptr<UIView>> subviews_;
-  int baseTouches_ = 0;
+  int baseTouches_ = 0;  // the touches that reached UIView's own handlers
 };
 
 class UIWindow : public UIView {

@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "platform/foundation/utf.h"
+#include "platform/headless/credential_store.h"
+#include "platform/headless/device.h"
+#include "platform/headless/log_sink.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/uikit.h"
 #include "platform/security/shared_web_credentials.h"
-#include "platform/uikit/device.h"
 #include "tests/bridge/bridge_fixture.h"
 
 namespace zel::testing {
@@ -69,7 +73,7 @@ TEST_F(AutofillTest, ViewsAreMadeOnceAndStackedBelowTheGeneralViews) {
   EXPECT_EQ(password->superview(), bridge().window().get());
   EXPECT_EQ(password->delegate().get(), static_cast<UITextFieldDelegate*>(&bridge()));
   EXPECT_EQ(password->myDelegate().get(), static_cast<ZELSingleLineViewDelegate*>(&bridge()));
-  EXPECT_EQ(password->targetCount(UIControlEventEditingChanged), 1u);
+  EXPECT_EQ(HeadlessTextField::targetCount(*password, UIControlEventEditingChanged), 1u);
   EXPECT_EQ(bridge().viewY(), -150);
 
   showAutofill(2);

@@ -15,11 +15,13 @@
 
 #include "bridge/native_keyboard.h"
 #include "platform/dispatch/main_queue.h"
-#include "platform/foundation/log.h"
 #include "platform/foundation/utf.h"
-#include "platform/security/shared_web_credentials.h"
-#include "platform/uikit/device.h"
-#include "platform/uikit/keyboard.h"
+#include "platform/headless/credential_store.h"
+#include "platform/headless/device.h"
+#include "platform/headless/log_sink.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/text_input.h"
 
 namespace zel::testing {
@@ -117,11 +119,13 @@ class SimulatedUser {
   void paste(const std::u16string& text) const {
     auto& in = input();
     auto range = in.selectedTextRange().value_or(UITextRange{});
-    in.replaceRange({uint64_t(range.start.offset), uint64_t(range.end.offset - range.start.offset)},
-                    text);
+    HeadlessTextInput::replaceRange(
+        in, {uint64_t(range.start.offset), uint64_t(range.end.offset - range.start.offset)}, text);
   }
   void deleteBackward() const { input().deleteBackward(); }
-  void select(uint64_t start, uint64_t end) const { input().userSelect(start, end); }
+  void select(uint64_t start, uint64_t end) const {
+    HeadlessTextInput::userSelect(input(), start, end);
+  }
 };
 
 class BridgeTest : public ::testing::Test {

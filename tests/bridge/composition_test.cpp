@@ -10,6 +10,8 @@
 
 #include "bridge/zelkeyboard.h"
 #include "bridge_fixture.h"
+#include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 
 namespace zel::testing {
 namespace {
@@ -232,7 +234,7 @@ TEST_F(CompositionTest, ACommitWhileAShowIsPendingIsStillJudged) {
   bridge().showKeyboard(u"abcd", 4, 4, u16(R"({"characterLimit":4,"emojisAllowed":false})"));
   seconds(0.12);
   ASSERT_NE(bridge().currentEvent(), nullptr);
-  view().userSelect(3, 4);
+  HeadlessTextInput::userSelect(view(), 3, 4);
   compose(u"n");
   commit(u"\U0001F600\U0001F600");
   EXPECT_EQ(view().text(), u"abcd") << "refused as the same paste would be";
@@ -247,7 +249,7 @@ TEST_F(CompositionTest, ACommitWhileAShowIsPendingIsStillJudged) {
 TEST_F(CompositionTest, ASecureInputKeepsNoRecordOfWhatAnEditReplaced) {
   show(u"", 0, 0, R"({"secure":true})");
   keyboard().type(u"hunter2");
-  view().userSelect(0, 7);
+  HeadlessTextInput::userSelect(view(), 0, 7);
   keyboard().type(u"x");
   EXPECT_EQ(view().text(), u"x");
   EXPECT_EQ(bridge().lastAskedEdit().view, nullptr);

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "platform/foundation/utf.h"
-#include "platform/uikit/keyboard.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/system_keyboard.h"
 #include "tests/bridge/bridge_fixture.h"
 
 namespace zel::testing {

@@ -12,7 +12,9 @@
 #include "bridge_fixture.h"
 #include "platform/coregraphics/geometry.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/uikit/device.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/system_keyboard.h"
 #include "platform/uikit/keyboard.h"
 
 namespace zel::testing {

@@ -9,7 +9,7 @@
 
 #include "bridge/events.h"
 #include "bridge/threadsafe_queue.h"
-#include "platform/dispatch/main_queue.h"
+#include "platform/headless/main_loop.h"
 
 namespace zel {
 namespace {

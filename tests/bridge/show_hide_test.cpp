@@ -11,6 +11,8 @@
 
 #include "platform/foundation/process_info.h"
 #include "platform/foundation/utf.h"
+#include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/keyboard.h"
 #include "tests/bridge/bridge_fixture.h"
 #include "validation/keyboard_configuration.h"
@@ -60,7 +62,7 @@ TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAn
   bridge().setLastText(u"hello");
   bridge().setLastSelectionStartPosition(1);
   bridge().setLastSelectionEndPosition(3);
-  const int reloadsBefore = singleLine().reloadCount();
+  const int reloadsBefore = HeadlessTextInput::reloadCount(singleLine());
   seconds(0.7);
 
   show(R"({"lineType":0,"keyboardType":4,"returnKeyType":0})", u"hello", 1, 3);
@@ -75,7 +77,7 @@ TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAn
   EXPECT_EQ(singleLine().keyboardType(), int64_t(UIKeyboardType::NumberPad));
   EXPECT_EQ(singleLine().returnKeyType(), int64_t(UIReturnKeyType::Done));
   EXPECT_EQ(focused(), &singleLine());
-  EXPECT_EQ(singleLine().reloadCount(), reloadsBefore + 1);
+  EXPECT_EQ(HeadlessTextInput::reloadCount(singleLine()), reloadsBefore + 1);
   EXPECT_EQ(bridge().pendingStartTime(), uptime());
   EXPECT_EQ(bridge().visibleStartTime(), uptime());
   EXPECT_FALSE(bridge().multiline());
@@ -88,7 +90,7 @@ TEST_F(ShowHideTest, MultiLineNewLineFromTheSingleLineViewWaitsInSwitchingView) 
   step();
   seconds(0.6);  // the keyboard is up, and long enough for a will-hide to count as a cancel
   ASSERT_TRUE(SystemKeyboard::shared().isVisible());
-  const int multilineReloads = multiline().reloadCount();
+  const int multilineReloads = HeadlessTextInput::reloadCount(multiline());
 
   show(R"({"lineType":2,"returnKeyType":0,"autocapitalizationType":3})", u"a\nb", 2, 3);
   step();
@@ -98,7 +100,7 @@ TEST_F(ShowHideTest, MultiLineNewLineFromTheSingleLineViewWaitsInSwitchingView) 
             static_cast<ZELInputView*>(bridge().multilineView().get()));
   EXPECT_FALSE(singleLine().isFirstResponder());
   EXPECT_FALSE(multiline().isFirstResponder());
-  EXPECT_EQ(multiline().reloadCount(), multilineReloads);
+  EXPECT_EQ(HeadlessTextInput::reloadCount(multiline()), multilineReloads);
   EXPECT_EQ(multiline().text(), u"a\nb");
   EXPECT_EQ(selectionStart(multiline()), 2);
   EXPECT_EQ(selectionEnd(multiline()), 3);
@@ -128,7 +130,7 @@ TEST_F(ShowHideTest, TwoShowsInOneDrainStaySwitchingAndTheSecondRequestsNoFocus)
   EXPECT_EQ(bridge().currentView().get(),
             static_cast<ZELInputView*>(bridge().multilineView().get()));
   EXPECT_EQ(focused(), nullptr);
-  EXPECT_EQ(multiline().reloadCount(), 0);
+  EXPECT_EQ(HeadlessTextInput::reloadCount(multiline()), 0);
   EXPECT_EQ(multiline().text(), u"second");
   EXPECT_EQ(multiline().returnKeyType(), int64_t(UIReturnKeyType::Default));
   EXPECT_EQ(bridge().pendingStartTime(), uptime());
@@ -398,7 +400,7 @@ TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {
   apply(R"({"keyboardType":4})", u"kept", 4, 4);
   bridge().hideKeyboard();
   drain();
-  const int reloads = singleLine().reloadCount();
+  const int reloads = HeadlessTextInput::reloadCount(singleLine());
 
   bridge().restoreKeyboard();
   seconds(0.05);
@@ -410,7 +412,7 @@ TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {
   EXPECT_EQ(state(), KeyboardState::PendingShow);
   EXPECT_EQ(bridge().pendingStartTime(), uptime());
   EXPECT_EQ(focused(), &singleLine());
-  EXPECT_EQ(singleLine().reloadCount(), reloads + 1);
+  EXPECT_EQ(HeadlessTextInput::reloadCount(singleLine()), reloads + 1);
 
   // The second step sets everything again on its own.
   bridge().setKeyboardState(KeyboardState::Hidden);
@@ -420,7 +422,7 @@ TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {
   EXPECT_EQ(bridge().pendingStartTime(), uptime());
   EXPECT_EQ(bridge().visibleStartTime(), uptime());
   EXPECT_EQ(focused(), &singleLine());
-  EXPECT_EQ(singleLine().reloadCount(), reloads + 2);
+  EXPECT_EQ(HeadlessTextInput::reloadCount(singleLine()), reloads + 2);
 
   // Neither went through the queue nor touched the view's text or traits.
   EXPECT_EQ(bridge().unityEventQueue()->getCount(), 0u);

@@ -13,7 +13,8 @@
 
 #include "bridge_fixture.h"
 #include "platform/foundation/exception.h"
-#include "platform/uikit/keyboard.h"
+#include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 
 namespace zel::testing {
 namespace {
@@ -232,7 +233,7 @@ TEST_F(TextSyncTest, NoValidationReportsThePlatformsTextAndKeepsTheUndoHistory) 
   ASSERT_EQ(updates.size(), 3u);
   EXPECT_EQ(updates[2].text, "a1.");
   EXPECT_EQ(updates[2].start, 3);
-  EXPECT_EQ(view().undoManager()->actionCount(), 3u);
+  EXPECT_EQ(HeadlessUndoManager::actionCount(*view().undoManager()), 3u);
   EXPECT_EQ(bridge().lastText(), u"a1.");
 }
 

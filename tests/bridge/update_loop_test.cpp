@@ -15,6 +15,9 @@
 #include "bridge/native_keyboard.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/process_info.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/keyboard.h"
 #include "platform/uikit/view.h"
 #include "tests/bridge/bridge_fixture.h"
@@ -144,7 +147,7 @@ TEST_F(UpdateLoopTest, InitialisationParksTheViewsAndWiresTheController) {
   EXPECT_EQ(k.multilineView()->delegate().get(), static_cast<UITextViewDelegate*>(&k));
   EXPECT_EQ(k.singleLineView()->myDelegate().get(), static_cast<ZELSingleLineViewDelegate*>(&k));
   EXPECT_EQ(k.multilineView()->myDelegate().get(), static_cast<ZELMultilineViewDelegate*>(&k));
-  EXPECT_EQ(k.singleLineView()->targetCount(UIControlEventEditingChanged), 1u);
+  EXPECT_EQ(HeadlessTextField::targetCount(*k.singleLineView(), UIControlEventEditingChanged), 1u);
 
   // No hardware keyboard: initialisation told the engine nothing.
   EXPECT_THAT(callNames(), IsEmpty());

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/headless/log_sink.h"
+
 namespace zel {
 namespace {
 

@@ -1,3 +1,5 @@
+#include "platform/headless/main_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,10 +1,12 @@
-#include "platform/foundation/notification_center.h"
+#include "platform/headless/notification_center.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/notification_center.h"
 
 namespace zel {
 namespace {
@@ -21,8 +23,8 @@ struct Recorder {
 
 class NotificationCenterTest : public testing::Test {
  protected:
-  void SetUp() override { center.removeAllObservers(); }
-  void TearDown() override { center.removeAllObservers(); }
+  void SetUp() override { HeadlessNotificationCenter::removeAllObservers(center); }
+  void TearDown() override { HeadlessNotificationCenter::removeAllObservers(center); }
   std::shared_ptr<Recorder> make(std::string tag) {
     return std::make_shared<Recorder>(Recorder{std::move(tag), &journal, nullptr});
   }

@@ -3,10 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/dispatch/main_queue.h"
 #include "platform/foundation/exception.h"
+#include "platform/headless/class_registry.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
 #include "platform/objc/runtime.h"
-#include "platform/uikit/device.h"
 
 namespace zel {
 namespace {

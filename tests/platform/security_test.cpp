@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/dispatch/main_queue.h"
+#include "platform/headless/credential_store.h"
+#include "platform/headless/main_loop.h"
 #include "platform/security/shared_web_credentials.h"
 
 namespace zel {

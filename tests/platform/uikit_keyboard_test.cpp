@@ -8,7 +8,11 @@
 
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/uikit/device.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/notification_center.h"
+#include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/keyboard.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
@@ -65,7 +69,7 @@ class UIKitKeyboardTest : public testing::Test {
     HeadlessDevice::shared().reset();
     start = MainLoop::main().now();
     NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
-    center.removeAllObservers();
+    HeadlessNotificationCenter::removeAllObservers(center);
     recorder = std::make_shared<Recorder>(start);
     center.addObserver(recorder, &Recorder::onShow, UIKeyboardDidShowNotification);
     center.addObserver(recorder, &Recorder::onHide, UIKeyboardDidHideNotification);
@@ -76,7 +80,7 @@ class UIKitKeyboardTest : public testing::Test {
     window->addSubview(view);
   }
   void TearDown() override {
-    NSNotificationCenter::defaultCenter().removeAllObservers();
+    HeadlessNotificationCenter::removeAllObservers(NSNotificationCenter::defaultCenter());
     MainLoop::main().reset();
     HeadlessDevice::shared().reset();
   }
@@ -227,7 +231,7 @@ TEST_F(UIKitKeyboardTest, ReloadInputViewsCountsAndPostsNothing) {
   field->reloadInputViews();
   field->reloadInputViews();
   MainLoop::main().runUntilIdle();
-  EXPECT_EQ(field->reloadCount(), 2);
+  EXPECT_EQ(HeadlessTextInput::reloadCount(*field), 2);
   EXPECT_TRUE(recorder->posted.empty());
 }
 

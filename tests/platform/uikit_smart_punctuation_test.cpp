@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dispatch/main_queue.h"
 #include "platform/foundation/utf.h"
-#include "platform/uikit/device.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/keyboard.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
@@ -111,7 +113,7 @@ TEST_F(SmartPunctuationTest, KeystrokesBecomeCurlyQuotesAndDashesOnAPlainInput) 
     for (const Case& c : cases) {
       SCOPED_TRACE(utf16ToUtf8Lossy(c.text + u" + " + c.key));
       input->setText(c.text);
-      input->userSelect(c.selectionStart, c.selectionEnd);
+      HeadlessTextInput::userSelect(*input, c.selectionStart, c.selectionEnd);
       questions->asked.clear();
 
       SystemKeyboard::shared().typeKey(*input, c.key);
@@ -175,9 +177,9 @@ TEST_F(SmartPunctuationTest, PastedAutofilledAndProgrammaticTextIsNeverConverted
     EXPECT_EQ(input->text(), u"say \"hi\" -- it's");
 
     input->setText(u"");
-    input->replaceRange({0, 0}, u"it's \"x\" --");  // paste
+    HeadlessTextInput::replaceRange(*input, {0, 0}, u"it's \"x\" --");  // paste
     EXPECT_EQ(input->text(), u"it's \"x\" --");
-    input->replaceRange({0, input->text().size()}, u"o'neil--");  // autofill
+    HeadlessTextInput::replaceRange(*input, {0, input->text().size()}, u"o'neil--");  // autofill
     EXPECT_EQ(input->text(), u"o'neil--");
   }
 }

@@ -10,7 +10,10 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/exception.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/uikit/device.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/notification_center.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/keyboard.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
@@ -67,7 +70,7 @@ class UIKitTextInputTest : public testing::Test {
   void SetUp() override {
     MainLoop::main().reset();
     HeadlessDevice::shared().reset();
-    NSNotificationCenter::defaultCenter().removeAllObservers();
+    HeadlessNotificationCenter::removeAllObservers(NSNotificationCenter::defaultCenter());
     field = std::make_shared<UITextField>(CGRectMake(-500, 0, 250, 50));
     view = std::make_shared<UITextView>(CGRectMake(-500, -50, 250, 50));
     field->setDelegate(log);
@@ -91,7 +94,7 @@ TEST_F(UIKitTextInputTest, TypedEditsAskFirstMoveTheCaretRecordUndoThenReport) {
   for (UITextInputView* input : inputs()) {
     *log = EditLog{};
     input->setText(u"hello");
-    input->userSelect(1, 3);
+    HeadlessTextInput::userSelect(*input, 1, 3);
     input->insertText(u"\U0001F600");  // replaces "el", two units
 
     ASSERT_EQ(log->questions.size(), 1u);
@@ -100,11 +103,11 @@ TEST_F(UIKitTextInputTest, TypedEditsAskFirstMoveTheCaretRecordUndoThenReport) {
     EXPECT_EQ(log->questions[0].textWhenAsked, u"hello") << "asked before the edit";
     EXPECT_EQ(input->text(), u"h\U0001F600lo");
     EXPECT_EQ(selectionOf(*input), (Selection{3, 3})) << "caret after the inserted text";
-    EXPECT_EQ(input->undoManager()->actionCount(), 1u);
+    EXPECT_EQ(HeadlessUndoManager::actionCount(*input->undoManager()), 1u);
     EXPECT_EQ(log->changes, 1);
     EXPECT_EQ(log->textAtChange, u"h\U0001F600lo") << "reported after the edit";
 
-    input->replaceRange({0, 1}, u"J");  // a paste over the first letter
+    HeadlessTextInput::replaceRange(*input, {0, 1}, u"J");  // a paste over the first letter
     EXPECT_EQ(input->text(), u"J\U0001F600lo");
     EXPECT_EQ(selectionOf(*input), (Selection{1, 1}));
     EXPECT_EQ(log->changes, 2);
@@ -124,20 +127,21 @@ TEST_F(UIKitTextInputTest, UndoKeepsEachEditsRangeAndReplacedTextNotTheWholeText
   for (UITextInputView* input : inputs()) {
     input->setText(u"ab\U0001F600cd");
     const std::u16string original = input->text();
-    input->userSelect(4, 4);
+    HeadlessTextInput::userSelect(*input, 4, 4);
     input->deleteBackward();  // the surrogate pair before the caret
-    input->userSelect(0, 1);
-    input->insertText(u"XYZ");         // over a selection
-    input->replaceRange({5, 1}, u"");  // the final "d"
-    input->userSelect(4, 4);
+    HeadlessTextInput::userSelect(*input, 0, 1);
+    input->insertText(u"XYZ");                             // over a selection
+    HeadlessTextInput::replaceRange(*input, {5, 1}, u"");  // the final "d"
+    HeadlessTextInput::userSelect(*input, 4, 4);
     input->insertText(u"-");
     EXPECT_EQ(input->text(), u"XYZb-c");
 
-    const NSUndoManager::Action newest = *input->undoManager()->popAction();
+    const HeadlessUndoManager::Action newest =
+        *HeadlessUndoManager::popAction(*input->undoManager());
     EXPECT_EQ(newest.location, 4u);
     EXPECT_EQ(newest.insertedLength, 1u);
     EXPECT_EQ(newest.replaced, u"");
-    input->undoManager()->registerAction(newest);  // back as it was
+    HeadlessUndoManager::registerAction(*input->undoManager(), newest);  // back as it was
 
     const std::vector<std::u16string> undone = {u"XYZbc", u"XYZbcd", u"abcd"};
     for (const std::u16string& text : undone) {
@@ -161,10 +165,10 @@ TEST_F(UIKitTextInputTest, RefusedEditChangesNothingAndReportsNothing) {
   log->allow = false;
   for (UITextInputView* input : inputs()) {
     input->setText(u"abc");
-    input->userSelect(1, 1);
+    HeadlessTextInput::userSelect(*input, 1, 1);
     input->insertText(u"x");
     input->deleteBackward();
-    input->replaceRange({0, 3}, u"pasted");
+    HeadlessTextInput::replaceRange(*input, {0, 3}, u"pasted");
     EXPECT_EQ(input->text(), u"abc");
     EXPECT_EQ(selectionOf(*input), (Selection{1, 1}));
     EXPECT_FALSE(input->undoManager()->canUndo());
@@ -177,7 +181,7 @@ TEST_F(UIKitTextInputTest, ProgrammaticTextAndUserSelectionAreSilent) {
   for (UITextInputView* input : inputs()) {
     input->setText(u"a\U0001F600b");
     EXPECT_EQ(selectionOf(*input), (Selection{4, 4})) << "caret at the end, in UTF-16 units";
-    input->userSelect(9, 2);  // clamped and ordered
+    HeadlessTextInput::userSelect(*input, 9, 2);  // clamped and ordered
     EXPECT_EQ(selectionOf(*input), (Selection{2, 4}));
     EXPECT_FALSE(input->undoManager()->canUndo());
   }
@@ -206,7 +210,7 @@ TEST_F(UIKitTextInputTest, DeleteBackwardRemovesOneUserPerceivedCharacterOrTheSe
   for (const Case& c : cases) {
     *log = EditLog{};
     view->setText(c.text);
-    view->userSelect(c.selection.start, c.selection.end);
+    HeadlessTextInput::userSelect(*view, c.selection.start, c.selection.end);
     view->deleteBackward();
     EXPECT_EQ(view->text(), c.after) << c.name;
     EXPECT_EQ(selectionOf(*view), (Selection{c.caret, c.caret})) << c.name;
@@ -221,7 +225,7 @@ TEST_F(UIKitTextInputTest, DeleteBackwardWithNothingBeforeTheCaretAsksNothing) {
     input->setText(u"");
     input->deleteBackward();
     input->setText(u"abc");
-    input->userSelect(0, 0);
+    HeadlessTextInput::userSelect(*input, 0, 0);
     input->deleteBackward();
     EXPECT_EQ(input->text(), u"abc");
   }
@@ -250,7 +254,7 @@ TEST_F(UIKitTextInputTest, PositionsOutsideTheTextAreNone) {
   EXPECT_EQ(field->textRangeFromPosition(UITextPosition{0}, UITextPosition{5}), std::nullopt);
   EXPECT_EQ(field->textRangeFromPosition(std::nullopt, UITextPosition{1}), std::nullopt);
 
-  field->userSelect(1, 3);
+  HeadlessTextInput::userSelect(*field, 1, 3);
   field->setSelectedTextRange(std::nullopt);
   EXPECT_EQ(selectionOf(*field), (Selection{1, 3})) << "none leaves the selection";
   field->setSelectedTextRange(field->textRangeFromPosition(UITextPosition{2}, UITextPosition{2}));
@@ -268,7 +272,7 @@ TEST_F(UIKitTextInputTest, SetSelectedRangeRaisesOutsideTheText) {
       {{2, 2}, true},  {{UINT64_MAX, 0}, true}, {{1, UINT64_MAX}, true},
   };
   for (const Case& c : cases) {
-    view->userSelect(1, 1);
+    HeadlessTextInput::userSelect(*view, 1, 1);
     if (c.raises) {
       try {
         view->setSelectedRange(c.range);
@@ -290,14 +294,14 @@ TEST_F(UIKitTextInputTest, DelegatesAndTargetsAreHeldWeakly) {
   auto other = std::make_shared<UITextField>(CGRectMake(0, 0, 10, 10));
   other->setDelegate(shortLived);
   other->addTarget(shortLived, &EditLog::editingChanged, UIControlEventEditingChanged);
-  EXPECT_EQ(other->targetCount(UIControlEventEditingChanged), 1u);
-  EXPECT_EQ(other->targetCount(0x10000), 0u) << "another event";
+  EXPECT_EQ(HeadlessTextField::targetCount(*other, UIControlEventEditingChanged), 1u);
+  EXPECT_EQ(HeadlessTextField::targetCount(*other, 0x10000), 0u) << "another event";
 
   std::weak_ptr<EditLog> watch = shortLived;
   shortLived.reset();
   EXPECT_TRUE(watch.expired()) << "the field does not keep its delegate alive";
   EXPECT_EQ(other->delegate(), nullptr);
-  EXPECT_EQ(other->targetCount(UIControlEventEditingChanged), 0u);
+  EXPECT_EQ(HeadlessTextField::targetCount(*other, UIControlEventEditingChanged), 0u);
 
   other->insertText(u"x");  // without a delegate the edit goes through
   EXPECT_EQ(other->text(), u"x");
@@ -355,12 +359,12 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
   // "ab|cd" without marked text where the step says so.
   auto composing = [](UITextInputView& v) {
     v.setText(u"abcd");
-    v.userSelect(1, 3);
+    HeadlessTextInput::userSelect(v, 1, 3);
     v.setMarkedText(u"xy");
   };
   auto plain = [](UITextInputView& v) {
     v.setText(u"abcd");
-    v.userSelect(2, 2);
+    HeadlessTextInput::userSelect(v, 2, 2);
   };
   const std::vector<std::pair<std::function<void(UITextInputView&)>, Step>> steps = {
       {plain,
@@ -400,7 +404,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
       {composing,
        {"a commit replaces it unasked, caret after the chosen text",
         [](UITextInputView& v) {
-          v.userSelect(1, 1);
+          HeadlessTextInput::userSelect(v, 1, 1);
           v.insertText(u"\u4F60\u597D\u5417");
         },
         u"a\u4F60\u597D\u5417d",
@@ -426,7 +430,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         false}},
       {composing,
        {"a selection inside it keeps it",
-        [](UITextInputView& v) { v.userSelect(1, 2); },
+        [](UITextInputView& v) { HeadlessTextInput::userSelect(v, 1, 2); },
         u"axyd",
         {1, 2},
         Selection{1, 3},
@@ -434,7 +438,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         false}},
       {composing,
        {"a selection outside it ends it silently",
-        [](UITextInputView& v) { v.userSelect(4, 4); },
+        [](UITextInputView& v) { HeadlessTextInput::userSelect(v, 4, 4); },
         u"axyd",
         {4, 4},
         std::nullopt,
@@ -451,7 +455,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
       {composing,
        {"delete of its selection",
         [](UITextInputView& v) {
-          v.userSelect(1, 3);
+          HeadlessTextInput::userSelect(v, 1, 3);
           v.deleteBackward();
         },
         u"ad",
@@ -462,7 +466,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
       {composing,
        {"delete at its start does nothing",
         [](UITextInputView& v) {
-          v.userSelect(1, 1);
+          HeadlessTextInput::userSelect(v, 1, 1);
           v.deleteBackward();
         },
         u"axyd",
@@ -503,7 +507,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
 TEST_F(UIKitTextInputTest, RefusedMarkedTextLeavesEverythingAsItWas) {
   for (UITextInputView* input : inputs()) {
     input->setText(u"abcd");
-    input->userSelect(1, 3);
+    HeadlessTextInput::userSelect(*input, 1, 3);
     input->setMarkedText(u"xy");
     *log = EditLog{};
     log->allow = false;

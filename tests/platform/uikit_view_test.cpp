@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dispatch/main_queue.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/notification_center.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/device.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
@@ -20,7 +23,7 @@ class UIKitViewTest : public testing::Test {
   void SetUp() override {
     MainLoop::main().reset();
     HeadlessDevice::shared().reset();
-    NSNotificationCenter::defaultCenter().removeAllObservers();
+    HeadlessNotificationCenter::removeAllObservers(NSNotificationCenter::defaultCenter());
   }
   void TearDown() override {
     MainLoop::main().reset();
@@ -119,9 +122,9 @@ TEST_F(UIKitViewTest, TouchesTravelUpTheSuperviewChain) {
   child->touchesBegan(touches, nullptr);
   child->touchesMoved(touches, nullptr);
   child->touchesEnded(touches, nullptr);
-  EXPECT_EQ(child->baseTouchCount(), 3);
-  EXPECT_EQ(parent->baseTouchCount(), 3);
-  EXPECT_EQ(window->baseTouchCount(), 3);
+  EXPECT_EQ(HeadlessView::baseTouchCount(*child), 3);
+  EXPECT_EQ(HeadlessView::baseTouchCount(*parent), 3);
+  EXPECT_EQ(HeadlessView::baseTouchCount(*window), 3);
 }
 
 TEST_F(UIKitViewTest, FirstResponderNeedsTheKeyWindow) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/utf.h"
-#include "platform/security/shared_web_credentials.h"
+#include "platform/headless/credential_store.h"
 #include "sim/player.h"
 #include "tests/sim/zelkb_program.h"
 

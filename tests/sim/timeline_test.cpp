@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/system_keyboard.h"
 #include "sim/player.h"
 #include "sim/timeline_html.h"
 

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dispatch/main_queue.h"
 #include "platform/foundation/exception.h"
-#include "platform/uikit/device.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
 
 namespace zel {
 namespace {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dispatch/main_queue.h"
-#include "platform/uikit/device.h"
+#include "platform/headless/device.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
 #include "platform/uikit/view.h"
@@ -120,7 +121,7 @@ TYPED_TEST(HiddenViewTest, DeleteIsReportedOnceAfterThePlatformDeletion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     this->view->changeText(c.text);
-    this->view->userSelect(c.selectionStart, c.selectionEnd);
+    HeadlessTextInput::userSelect(*this->view, c.selectionStart, c.selectionEnd);
     this->delegate->deletes.clear();
     this->delegate->allowEdits = c.allowEdits;
 
@@ -214,12 +215,12 @@ TYPED_TEST(HiddenViewTest, TouchesAreSwallowed) {
   this->view->touchesMoved(touches, &event);
   this->view->touchesEnded(touches, &event);
 
-  EXPECT_EQ(this->view->baseTouchCount(), 0);
-  EXPECT_EQ(container->baseTouchCount(), 0);
+  EXPECT_EQ(HeadlessView::baseTouchCount(*this->view), 0);
+  EXPECT_EQ(HeadlessView::baseTouchCount(*container), 0);
   // A plain view of the same platform passes them on.
   auto plain = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
   plain->touchesBegan(touches, &event);
-  EXPECT_EQ(plain->baseTouchCount(), 1);
+  EXPECT_EQ(HeadlessView::baseTouchCount(*plain), 1);
 }
 
 TYPED_TEST(HiddenViewTest, InputViewOperationsReachThePlatform) {
@@ -242,9 +243,9 @@ TYPED_TEST(HiddenViewTest, InputViewOperationsReachThePlatform) {
   EXPECT_EQ(this->view->getAccesoryView(), nullptr);
 
   this->focus();
-  const int reloads = this->view->reloadCount();
+  const int reloads = HeadlessTextInput::reloadCount(*this->view);
   this->view->refreshInputViews();
-  EXPECT_EQ(this->view->reloadCount(), reloads + 1);
+  EXPECT_EQ(HeadlessTextInput::reloadCount(*this->view), reloads + 1);
   this->view->loseFocus();
   EXPECT_FALSE(this->view->isFirstResponder());
   this->view->loseFocus();  // not first responder: nothing happens

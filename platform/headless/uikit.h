@@ -1,0 +1,58 @@
+#pragma once
+// What the simulated user and the tests do to the headless UIKit beyond what an app can: the
+// user's edits and selections, and readings of what the model keeps.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/uikit/text_field.h"
+#include "platform/uikit/text_input.h"
+#include "platform/uikit/view.h"
+
+namespace zel {
+
+class HeadlessTextInput {
+ public:
+  // Paste, autofill, and the keyboard's own replacements of text before the caret (a smart
+  // dash): the typed-edit path of text_input.h. A range reaching outside the text is clamped to
+  // it.
+  static void replaceRange(UITextInputView& input, NSRange range, const std::u16string& text) {
+    input.replaceRange(range, text);
+  }
+  // The user moves the selection; no change event. Clamped to the text.
+  static void userSelect(UITextInputView& input, uint64_t start, uint64_t end) {
+    input.userSelect(start, end);
+  }
+  // How often reloadInputViews was called.
+  static int reloadCount(const UITextInputView& input) { return input.reloadCount(); }
+};
+
+// The typed edits an undo manager keeps.
+class HeadlessUndoManager {
+ public:
+  using Action = NSUndoManager::Action;
+  static std::size_t actionCount(const NSUndoManager& manager) { return manager.actionCount(); }
+  static void registerAction(NSUndoManager& manager, const Action& action) {
+    manager.registerAction(action);
+  }
+  static std::optional<Action> popAction(NSUndoManager& manager) { return manager.popAction(); }
+};
+
+class HeadlessTextField {
+ public:
+  // The targets still alive that listen to any of `events`.
+  static std::size_t targetCount(const UITextField& field, UIControlEvents events) {
+    return field.targetCount(events);
+  }
+};
+
+class HeadlessView {
+ public:
+  // The touches that reached UIView's own handlers (tests see whether a subclass swallowed
+  // them).
+  static int baseTouchCount(const UIView& view) { return view.baseTouches_; }
+};
+
+}  // namespace zel
