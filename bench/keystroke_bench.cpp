@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/native_keyboard.h"
+#include "bridge/zelkeyboard.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/utf.h"
 #include "platform/headless/credential_store.h"
@@ -153,12 +153,12 @@ UITextInputView& showField(const std::u16string& text, const std::u16string& con
   MainLoop::main().reset(MainLoop::Clock::Virtual);
   HeadlessDevice::shared().reset();
   CredentialStore::shared().reset();
-  ZELNativeKeyboard::initialize(ignoreText, ignore, ignore, ignore, ignore, ignore, ignoreKey,
-                                ignoreHeight, ignoreHardware);
-  auto keyboard = ZELNativeKeyboard::getInstance();
-  keyboard->enableUpdates();
+  ZELNativeKeyboard_initialize(ignoreText, ignore, ignore, ignore, ignore, ignore, ignoreKey,
+                               ignoreHeight, ignoreHardware);
+  ZELNativeKeyboard_enableUpdates();
   const auto length = static_cast<int32_t>(text.size());
-  keyboard->showKeyboard(text, length, length, configuration);
+  ZELNativeKeyboard_showKeyboard(utf16ToUtf8Lossy(text).c_str(), length, length,
+                                 utf16ToUtf8Lossy(configuration).c_str());
   MainLoop::main().runFor(2 * NSEC_PER_SEC);
   UITextInputView* input = SystemKeyboard::shared().focusedInput();
   if (input == nullptr) std::abort();

@@ -213,7 +213,7 @@ void initialize(uint16_t nullMask) {
 void checkInvariants() {
   std::shared_ptr<zel::ZELNativeKeyboard> keyboard = zel::ZELNativeKeyboard::getInstance();
   if (!keyboard) return;
-  const int32_t state = keyboard->state();
+  const auto state = static_cast<int32_t>(keyboard->keyboardState());
   require(state >= int32_t(zel::KeyboardState::Hidden) &&
               state <= int32_t(zel::KeyboardState::SwitchingView),
           "state outside KeyboardState");

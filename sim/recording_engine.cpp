@@ -12,6 +12,7 @@
 #include "platform/uikit/text_input.h"
 #include "sim/keyboard_traits.h"
 #include "sim/world.h"
+#include "views/input_view.h"
 
 namespace zel::sim {
 
@@ -32,20 +33,15 @@ void callback(const char* name, const std::string& fields = {}) {
 }  // namespace
 
 bool secureEntry() {
-  if (auto controller = ZELNativeKeyboard::getInstance()) {
-    if (auto view = controller->currentView(); view && view->textInput().isSecureTextEntry()) {
-      return true;
-    }
-    if (auto view = controller->currentView()) {
-      const int64_t autofillType = view->getAutofillType();
-      if (autofillType == static_cast<int64_t>(AutofillType::Password) ||
-          autofillType == static_cast<int64_t>(AutofillType::NewPassword)) {
-        return true;
-      }
-    }
-  }
   UITextInputView* focused = SystemKeyboard::shared().focusedInput();
-  return focused != nullptr && focused->isSecureTextEntry();
+  if (focused == nullptr) return false;
+  if (focused->isSecureTextEntry()) return true;
+  // The autofill type, not the content type: before iOS 12 a password view declares none.
+  auto* view = dynamic_cast<ZELInputView*>(focused);
+  if (view == nullptr) return false;
+  const int64_t autofillType = view->getAutofillType();
+  return autofillType == static_cast<int64_t>(AutofillType::Password) ||
+         autofillType == static_cast<int64_t>(AutofillType::NewPassword);
 }
 
 std::string masked(const std::string& text) {
@@ -179,7 +175,7 @@ void RecordingEngine::noteState() {
   auto controller = ZELNativeKeyboard::getInstance();
   if (!controller) return;
   if (!traceState_ && !observer_) return;
-  const int32_t state = controller->state();
+  const auto state = static_cast<int32_t>(controller->keyboardState());
   if (lastState_ == state) return;
   lastState_ = state;
   const char* name = stateName(state);

@@ -37,8 +37,9 @@ struct EngineCallbacks {
 // "at" as the trace prints it: nanoseconds rounded to milliseconds, three decimals.
 std::string formatSeconds(int64_t nanoseconds);
 
-// Whether text reported now comes from secure (password) entry, or from a password input whose
-// configuration forgot to ask for secure entry: such text is never shown.
+// Whether the input that holds the focus now (the key window's first responder) takes secure
+// (password) entry, or is a password input whose configuration forgot to ask for it: text from
+// there is never shown.
 bool secureEntry();
 
 // Secure text as the trace shows it: one bullet (U+2022) per UTF-16 unit of the UTF-8 text.

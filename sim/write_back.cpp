@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
+#include <stdexcept>
 
-#include "bridge/native_keyboard.h"
+#include "bridge/zelkeyboard.h"
 #include "platform/foundation/utf.h"
+#include "platform/headless/system_keyboard.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
 #include "sim/scenario.h"
@@ -26,17 +29,19 @@ std::string stripCarriageReturn(std::string line) {
   return line;
 }
 
-// The input of a controller in a fresh world, shown empty under the configuration.
-UITextInputView& shownInput(const std::u16string& configurationJSON) {
+// The input that the keyboard, shown empty under the configuration in a fresh world, serves.
+std::shared_ptr<UITextInputView> shownInput(const std::string& configurationJSON) {
   World& world = World::shared();
   world.reset();
-  ZELNativeKeyboard::initialize(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr, nullptr);
-  auto controller = ZELNativeKeyboard::getInstance();
-  controller->enableUpdates();
-  controller->showKeyboard(u"", 0, 0, configurationJSON);
+  ZELNativeKeyboard_initialize(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr);
+  ZELNativeKeyboard_enableUpdates();
+  ZELNativeKeyboard_showKeyboard("", 0, 0, configurationJSON.c_str());
   world.runUntil(world.elapsed() + kSettle);
-  return controller->currentView()->textInput();
+  UITextInputView* input = SystemKeyboard::shared().focusedInput();
+  // A fresh world has a key window and no hardware keyboard: a show always focuses its input.
+  if (input == nullptr) throw std::logic_error("the shown keyboard serves no input");
+  return std::static_pointer_cast<UITextInputView>(input->shared_from_this());
 }
 
 // Runs `each` on every line of `in`, stopping at the first malformed line, failed read or
@@ -67,9 +72,10 @@ int eachLine(std::istream& in, std::ostream& out, std::ostream& err, const std::
 
 }  // namespace
 
-std::u16string writeBack(const std::u16string& configurationJSON, const std::u16string& text,
+std::u16string writeBack(const std::string& configurationJSON, const std::u16string& text,
                          int32_t selectionStart, int32_t selectionEnd) {
-  UITextInputView& input = shownInput(configurationJSON);
+  const std::shared_ptr<UITextInputView> shown = shownInput(configurationJSON);
+  UITextInputView& input = *shown;
   input.setText(text);
   const auto length = static_cast<int64_t>(text.size());
   int64_t start = std::clamp<int64_t>(selectionStart, 0, length);
@@ -86,10 +92,10 @@ std::u16string writeBack(const std::u16string& configurationJSON, const std::u16
   return input.text();
 }
 
-std::u16string typed(const std::u16string& configurationJSON, const std::u16string& text) {
-  UITextInputView& input = shownInput(configurationJSON);
+std::u16string typed(const std::string& configurationJSON, const std::u16string& text) {
+  const std::shared_ptr<UITextInputView> input = shownInput(configurationJSON);
   World::shared().type(text);
-  return input.text();
+  return input->text();
 }
 
 int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bool typing,
@@ -107,9 +113,9 @@ int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bo
     const std::string configuration = configurationField(line, "config");
     std::u16string value = utf8ToUtf16Lossy(stringField(line, "text"));
     const Selection selection = selectionFields(line, static_cast<int32_t>(value.size()));
-    const std::u16string json = utf8ToUtf16Lossy(configuration);
-    std::u16string result =
-        typing ? typed(json, value) : writeBack(json, value, selection.start, selection.end);
+    std::u16string result = typing
+                                ? typed(configuration, value)
+                                : writeBack(configuration, value, selection.start, selection.end);
     out << "{\"text\":"
         << Json(outputText(result)).dump(-1, ' ', false, Json::error_handler_t::replace) << "}\n";
   });
@@ -117,12 +123,11 @@ int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bo
 
 int validatePlainLines(const std::string& configurationJSON, std::istream& in, std::ostream& out,
                        std::ostream& err, bool typing, const std::string& source) {
-  const std::u16string configuration = utf8ToUtf16Lossy(configurationJSON);
   return eachLine(in, out, err, source, [&](const std::string& line) {
     std::u16string value = utf8ToUtf16Lossy(stripCarriageReturn(line));
     const auto caret = static_cast<int32_t>(value.size());
-    out << outputText(typing ? typed(configuration, value)
-                             : writeBack(configuration, value, caret, caret))
+    out << outputText(typing ? typed(configurationJSON, value)
+                             : writeBack(configurationJSON, value, caret, caret))
         << '\n';
   });
 }

@@ -1,7 +1,9 @@
 #pragma once
-// What the bridge's change handling writes back into the input for a text, a configuration and
-// a selection: the real controller is shown the configuration in a fresh simulated world, the
-// text and selection are put into its current input, and the input's change event is sent.
+// zelkb validate: what the bridge's change handling writes back into the input for a text, a
+// configuration and a selection. In a fresh simulated world the engine shows the keyboard under
+// the configuration through the C ABI, the text and selection are put into the input that holds
+// the focus, and the input's change event is sent. The configuration is UTF-8 and reaches the
+// bridge as an engine's text does (zelkeyboard.h).
 
 #include <cstdint>
 #include <iosfwd>
@@ -10,14 +12,14 @@
 namespace zel::sim {
 
 // Positions are UTF-16 units, clamped into the text; start after end is read as end to start.
-std::u16string writeBack(const std::u16string& configurationJSON, const std::u16string& text,
+std::u16string writeBack(const std::string& configurationJSON, const std::u16string& text,
                          int32_t selectionStart, int32_t selectionEnd);
 
-// What typing the text gives instead: the controller is shown the configuration, empty, in a
-// fresh simulated world, and the user types the text one user-perceived character at a time at
+// What typing the text gives instead: the keyboard is shown under the configuration, empty, in
+// a fresh simulated world, and the user types the text one user-perceived character at a time at
 // the end, through the should-change check and the change handling, so the emoji filter and the
 // character limit apply too.
-std::u16string typed(const std::u16string& configurationJSON, const std::u16string& text);
+std::u16string typed(const std::string& configurationJSON, const std::u16string& text);
 
 // JSON Lines {"config": object or string, "text": …, "selectionStart": …, "selectionEnd": …}
 // to {"text": …} lines, by writeBack, or by typed when typing (the selection is then not used).

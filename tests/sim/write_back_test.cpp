@@ -29,7 +29,7 @@ TEST(WriteBack, IsWhatTheBridgeChangeHandlingLeavesInTheInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.configuration + std::string(" ") + c.text);
-    EXPECT_EQ(utf16ToUtf8Lossy(writeBack(u16(c.configuration), u16(c.text), c.start, c.end)),
+    EXPECT_EQ(utf16ToUtf8Lossy(writeBack(c.configuration, u16(c.text), c.start, c.end)),
               c.expected);
   }
 }
