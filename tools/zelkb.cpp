@@ -18,7 +18,7 @@
 #include "sim/scenario.h"
 #include "sim/timeline.h"
 #include "sim/timeline_html.h"
-#include "sim/write_back.h"
+#include "sim/validate.h"
 #include "tools/expect.h"
 #include "tools/lint.h"
 

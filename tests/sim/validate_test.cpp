@@ -1,4 +1,4 @@
-#include "sim/write_back.h"
+#include "sim/validate.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

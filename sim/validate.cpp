@@ -1,4 +1,4 @@
-#include "sim/write_back.h"
+#include "sim/validate.h"
 
 #include <algorithm>
 #include <cerrno>
