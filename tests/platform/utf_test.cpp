@@ -1,7 +1,11 @@
 #include "platform/foundation/utf.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ustring.h>
 
+#include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 
 namespace zel {
@@ -80,6 +84,58 @@ TEST(Utf16ToUtf8, UnpairedSurrogatesAreRefusedOrReplaced) {
   for (const Case& c : cases) {
     EXPECT_EQ(utf16ToUtf8(c.utf16), std::nullopt);
     EXPECT_EQ(utf16ToUtf8Lossy(c.utf16), c.lossy);
+  }
+}
+
+// ICU's own conversions, refusing ill-formed text when `substitute` is U_SENTINEL.
+std::optional<std::string> icuUtf8(const std::u16string& text, UChar32 substitute) {
+  std::string bytes(text.size() * 3, '\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(bytes.data(), static_cast<int32_t>(bytes.size()), &length, text.data(),
+                     static_cast<int32_t>(text.size()), substitute, nullptr, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(length));
+  return bytes;
+}
+
+std::optional<std::u16string> icuUtf16(const std::string& text, UChar32 substitute) {
+  std::u16string units(text.size(), u'\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, text.data(),
+                       static_cast<int32_t>(text.size()), substitute, nullptr, &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  units.resize(static_cast<std::size_t>(length));
+  return units;
+}
+
+// Against ICU, over texts whose ASCII runs start and end at every offset of an eight-unit block
+// and whose other characters, ill-formed ones included, come at any point; some are long.
+TEST(Utf, AgreesWithICUOverMixedTexts) {
+  const std::u16string pieces16[] = {
+      u"a",          u"abcdefgh", u"\u00E9", u"\u20AC",
+      u"\U0001F600", u"\xD83D",   u"\xDE00", std::u16string(1, u'\0')};
+  const std::string pieces8[] = {
+      "a",        "abcdefgh",     "\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x98\x80",  "\x80",
+      "\xE2\x82", "\xF0\x9F\x98", "\xED\xA0\x80", "\xC0",         std::string(1, '\0')};
+  constexpr UChar32 kFFFD = 0xFFFD;
+  std::mt19937 random(2718);
+  for (int round = 0; round < 3000; ++round) {
+    const int count = round % 100 == 0 ? 5000 : static_cast<int>(random() % 16);
+    std::u16string text16;
+    std::string text8;
+    for (int i = 0; i < count; ++i) {
+      text16 += pieces16[random() % std::size(pieces16)];
+      text8 += pieces8[random() % std::size(pieces8)];
+    }
+    SCOPED_TRACE(round);
+    EXPECT_EQ(utf16ToUtf8Lossy(text16), icuUtf8(text16, kFFFD));
+    EXPECT_EQ(utf16ToUtf8(text16), icuUtf8(text16, U_SENTINEL));
+    EXPECT_EQ(utf8ToUtf16Lossy(text8), icuUtf16(text8, kFFFD));
+    const std::optional<std::u16string> strict = icuUtf16(text8, U_SENTINEL);
+    EXPECT_EQ(utf8ToUtf16(text8), strict);
+    EXPECT_EQ(isWellFormedUtf8(text8), strict.has_value());
   }
 }
 
