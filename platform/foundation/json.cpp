@@ -1,6 +1,7 @@
 #include "platform/foundation/json.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <charconv>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/json_escape.h"
 #include "platform/foundation/numeric.h"
 #include "platform/foundation/utf.h"
 
@@ -26,9 +28,8 @@ void fail(NSError* error, std::string description) {
 
 // A strict reader of JSON text (RFC 8259) into nlohmann values. Iterative: nesting costs no
 // stack, and is refused beyond kMaxJSONDepth as soon as it gets there. Numbers beyond a double
-// become infinities (nlohmann's own parser refuses the whole text for them). Runs of plain string
-// characters are copied at once, so long texts read in one quick pass. The bytes are known to be
-// well-formed UTF-8.
+// become infinities. Runs of plain string characters are copied at once, so long texts read in
+// one quick pass. The bytes are known to be well-formed UTF-8.
 class Reader {
  public:
   Reader(std::string_view text, bool topLevelScalarsOnly)
@@ -188,25 +189,6 @@ class Reader {
     return fail("not a JSON value");
   }
 
-  bool readHex4(uint32_t& unit) {
-    if (text_.size() - pos_ < 4) return fail("short \\u escape");
-    unit = 0;
-    for (int i = 0; i < 4; ++i) {
-      char h = text_[pos_++];
-      unit <<= 4;
-      if (h >= '0' && h <= '9') {
-        unit |= static_cast<uint32_t>(h - '0');
-      } else if (h >= 'a' && h <= 'f') {
-        unit |= static_cast<uint32_t>(h - 'a' + 10);
-      } else if (h >= 'A' && h <= 'F') {
-        unit |= static_cast<uint32_t>(h - 'A' + 10);
-      } else {
-        return fail("bad \\u escape");
-      }
-    }
-    return true;
-  }
-
   // At the opening quote.
   bool readString(std::string& out) {
     ++pos_;
@@ -224,55 +206,40 @@ class Reader {
       out.append(text_.data() + pos_, run - pos_);
       pos_ = run;
       if (pos_ >= text_.size()) return fail("unterminated string");
-      char c = text_[pos_++];
-      if (c == '"') return true;
-      if (c != '\\') return fail("control character in a string");
-      if (pos_ >= text_.size()) return fail("unterminated string");
-      char e = text_[pos_++];
-      switch (e) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          uint32_t unit = 0;
-          if (!readHex4(unit)) return false;
-          std::u16string units(1, static_cast<char16_t>(unit));
-          if (unit >= 0xD800 && unit <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
-            uint32_t low = 0;
-            pos_ += 2;
-            if (!readHex4(low)) return false;
-            units += static_cast<char16_t>(low);
-          }
-          std::optional<std::string> utf8 = utf16ToUtf8(units);
-          if (!utf8) return fail("unpaired surrogate escape");
-          out += *utf8;
-          break;
-        }
-        default:
-          return fail("bad escape");
+      char c = text_[pos_];
+      if (c == '"') {
+        ++pos_;
+        return true;
       }
+      if (c != '\\') {
+        ++pos_;
+        return fail("control character in a string");
+      }
+      if (!readEscape(out)) return false;
     }
+  }
+
+  // At the backslash. A surrogate's escape is refused unless it is a high one directly followed
+  // by a low one's.
+  bool readEscape(std::string& out) {
+    const JSONEscape escape = jsonEscapeAt(text_, pos_);
+    pos_ += escape.length;
+    if (escape.problem) return fail(escape.problem);
+    UChar32 c = escape.unit;
+    if (U16_IS_LEAD(c) && text_.substr(pos_, 2) == "\\u") {
+      const JSONEscape low = jsonEscapeAt(text_, pos_);
+      pos_ += low.length;
+      if (low.problem) return fail(low.problem);
+      if (!U16_IS_TRAIL(low.unit)) return fail("unpaired surrogate escape");
+      c = U16_GET_SUPPLEMENTARY(c, low.unit);
+    } else if (U_IS_SURROGATE(c)) {
+      return fail("unpaired surrogate escape");
+    }
+    char bytes[U8_MAX_LENGTH];
+    std::size_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, c);
+    out.append(bytes, length);
+    return true;
   }
 
   bool readNumber(JSONValue& out) {

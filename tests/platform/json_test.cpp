@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+
+#include "platform/foundation/json_escape.h"
 
 namespace zel {
 namespace {
@@ -238,6 +241,78 @@ TEST(JSONReader, NumbersBeyondADoubleReadAsInfinityOrZero) {
   EXPECT_EQ((*value)[4].get<double>(), 1e305);
   EXPECT_EQ((*value)[5].get<double>(), inf);
   EXPECT_EQ((*value)[6].get<double>(), 0.0);
+}
+
+// What is wrong with a string's escape, and the byte where reading stopped.
+TEST(JSONReader, NamesWhatIsWrongWithAnEscapeAndWhere) {
+  struct Case {
+    std::string text;
+    std::string description;
+  };
+  const Case cases[] = {
+      {R"(["\q"])", "bad escape at byte 4"},
+      {R"(["\u12"])", "bad \\u escape at byte 7"},
+      {R"(["\u12)", "short \\u escape at byte 4"},
+      {R"(["\u00G0"])", "bad \\u escape at byte 7"},
+      {"[\"\\", "unterminated string at byte 3"},
+      {"[\"\x01\"]", "control character in a string at byte 3"},
+      {R"(["\uDC00"])", "unpaired surrogate escape at byte 8"},
+      {R"(["\uD800x"])", "unpaired surrogate escape at byte 8"},
+      {R"(["\uD800\n"])", "unpaired surrogate escape at byte 8"},
+      {R"(["\uD800\u0041"])", "unpaired surrogate escape at byte 14"},
+      {R"(["\uD800\uD800\uDC00"])", "unpaired surrogate escape at byte 14"},
+      {R"(["\uD800\u00"])", "bad \\u escape at byte 13"},
+      {R"(["\uD800\u)", "short \\u escape at byte 10"},
+  };
+  for (const Case& c : cases) {
+    NSError error;
+    EXPECT_EQ(read(c.text, &error), nullptr) << c.text;
+    EXPECT_EQ(error.localizedDescription, "The data is not valid JSON: " + c.description + ".")
+        << c.text;
+  }
+}
+
+TEST(JSONEscape, SpellsOneUnitOrSaysWhatIsWrong) {
+  struct Case {
+    std::string_view text;
+    JSONEscape escape;
+  };
+  const Case cases[] = {
+      {R"(\")", {u'"', 2}},
+      {R"(\\)", {u'\\', 2}},
+      {R"(\/)", {u'/', 2}},
+      {R"(\b)", {u'\b', 2}},
+      {R"(\f)", {u'\f', 2}},
+      {R"(\n)", {u'\n', 2}},
+      {R"(\r)", {u'\r', 2}},
+      {R"(\t)", {u'\t', 2}},
+      {R"(\u0000)", {u'\0', 6}},
+      {R"(\u00e9x)", {u'\u00E9', 6}},
+      {R"(\uFfFf)", {u'\uFFFF', 6}},
+      {R"(\uD83D\uDE00)", {u'\xD83D', 6}},  // one unit: the reader pairs it with the next
+      {R"(\uDE00)", {u'\xDE00', 6}},
+      {R"(\x)", {0, 2, "bad escape"}},
+      {R"(\U0041)", {0, 2, "bad escape"}},
+      {R"(\)", {0, 1, "unterminated string"}},
+      {R"(\u004)", {0, 2, "short \\u escape"}},
+      {R"(\u+041)", {0, 3, "bad \\u escape"}},
+      {R"(\u-041)", {0, 3, "bad \\u escape"}},
+      {R"(\u004g)", {0, 6, "bad \\u escape"}},
+      {"x", {0, 0, "not an escape"}},
+      {"", {0, 0, "not an escape"}},
+  };
+  auto problem = [](const JSONEscape& e) { return std::string(e.problem ? e.problem : "none"); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    const JSONEscape escape = jsonEscapeAt(c.text, 0);
+    EXPECT_EQ(escape.unit, c.escape.unit);
+    EXPECT_EQ(escape.length, c.escape.length);
+    EXPECT_EQ(problem(escape), problem(c.escape));
+  }
+  // Anywhere in a text, and never past its end.
+  EXPECT_EQ(jsonEscapeAt(R"(ab\u0041)", 2).unit, u'A');
+  EXPECT_STREQ(jsonEscapeAt(R"(ab\u0041)", 8).problem, "not an escape");
+  EXPECT_STREQ(jsonEscapeAt(R"(ab\u0041)", 100).problem, "not an escape");
 }
 
 }  // namespace
