@@ -1,3 +1,14 @@
+// The reader is our own, not nlohmann/json's parser (whose values it builds), for two reasons:
+// - A number beyond a double, such as "characterLimit": 1e400, reads as infinity here. nlohmann's
+//   parser stops the whole text there with its error 406, and so does its SAX interface: the
+//   handler hears parse_error, never the number, and nothing after it.
+// - Speed. bench_json_reader_bench reads the same texts with both in one run; this reader's time
+//   as a multiple of nlohmann::json::parse's, over three release runs: the hex colour example's
+//   configuration 0.34-0.35, a validator document 0.59-0.62, a 1 MB string 0.11-0.12, 20,000
+//   escaped strings 0.56-0.60, 100,000 integers 0.29-0.35, 100,000 fractions 0.33-0.34, 10,000
+//   keys 0.67-0.71, lists nested to the depth limit 1.12-1.26. In the unoptimised dev build, where
+//   the tests read 100 MB texts, the 1 MB string takes 0.027-0.029 and the rest 0.29-0.89.
+
 #include "platform/foundation/json.h"
 
 #include <unicode/uchar.h>
