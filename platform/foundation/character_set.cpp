@@ -8,11 +8,6 @@
 #include <string>
 
 namespace zel {
-namespace {
-
-constexpr char32_t kMaxCodePoint = 0x10FFFF;
-
-}  // namespace
 
 struct NSCharacterSet::Impl {
   icu::UnicodeSet set;
@@ -52,7 +47,7 @@ bool NSCharacterSet::characterIsMember(char16_t unit) const {
 }
 
 bool NSCharacterSet::longCharacterIsMember(char32_t codePoint) const {
-  if (codePoint > kMaxCodePoint) return false;
+  if (codePoint > UCHAR_MAX_VALUE) return false;
   return impl_->set.contains(static_cast<UChar32>(codePoint));
 }
 
@@ -83,8 +78,8 @@ void NSCharacterSet::removeCharactersInString(std::u16string_view characters) {
 }
 
 void NSCharacterSet::addCharactersInRange(char32_t first, char32_t last) {
-  if (first > last || first > kMaxCodePoint) return;
-  if (last > kMaxCodePoint) last = kMaxCodePoint;
+  if (first > last || first > UCHAR_MAX_VALUE) return;
+  if (last > UCHAR_MAX_VALUE) last = UCHAR_MAX_VALUE;
   makeWritable();
   impl_->set.add(static_cast<UChar32>(first), static_cast<UChar32>(last));
 }
