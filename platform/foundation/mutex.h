@@ -27,9 +27,6 @@
 #define ZEL_GUARDED_BY(lock) ZEL_THREAD_ANNOTATION(guarded_by(lock))
 // On a pointer field: what it points to is read and written only with the lock held.
 #define ZEL_PT_GUARDED_BY(lock) ZEL_THREAD_ANNOTATION(pt_guarded_by(lock))
-// On a lock: taken before (after) the given ones when both are held.
-#define ZEL_ACQUIRED_BEFORE(...) ZEL_THREAD_ANNOTATION(acquired_before(__VA_ARGS__))
-#define ZEL_ACQUIRED_AFTER(...) ZEL_THREAD_ANNOTATION(acquired_after(__VA_ARGS__))
 // On a function: called only with (without) the locks held.
 #define ZEL_REQUIRES(...) ZEL_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 #define ZEL_EXCLUDES(...) ZEL_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
@@ -44,6 +41,7 @@ namespace zel {
 
 class ConditionVariable;
 
+// A std::mutex that the analysis knows as a lock.
 class ZEL_CAPABILITY("mutex") Mutex {
  public:
   Mutex() = default;
@@ -58,29 +56,16 @@ class ZEL_CAPABILITY("mutex") Mutex {
   std::mutex native_;
 };
 
-// Holds the mutex for its scope. unlock() and lock() release it and take it again within the
-// scope (to run a callable unlocked); the destructor releases it only if held.
+// Holds the mutex for its scope.
 class ZEL_SCOPED_CAPABILITY MutexLock {
  public:
   explicit MutexLock(Mutex& mutex) ZEL_ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
-  ~MutexLock() ZEL_RELEASE() {
-    if (held_) mutex_.unlock();
-  }
+  ~MutexLock() ZEL_RELEASE() { mutex_.unlock(); }
   MutexLock(const MutexLock&) = delete;
   MutexLock& operator=(const MutexLock&) = delete;
 
-  void unlock() ZEL_RELEASE() {
-    mutex_.unlock();
-    held_ = false;
-  }
-  void lock() ZEL_ACQUIRE() {
-    mutex_.lock();
-    held_ = true;
-  }
-
  private:
   Mutex& mutex_;
-  bool held_ = true;
 };
 
 // A std::condition_variable over a Mutex. The waits are called with the mutex held, release it

@@ -1,13 +1,12 @@
 #include "platform/headless/main_loop.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <utility>
 
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/numeric.h"
 
 namespace zel {
@@ -26,26 +25,26 @@ struct MainLoop::Impl {
   using Key = std::pair<dispatch_time_t, uint64_t>;
   using Queue = std::map<Key, std::function<void()>>;
 
-  mutable std::mutex mutex;
-  std::condition_variable wake;
-  Clock clock = Clock::Virtual;
-  int64_t virtualNow = kVirtualEpoch;
+  mutable Mutex mutex;
+  ConditionVariable wake;
+  Clock clock ZEL_GUARDED_BY(mutex) = Clock::Virtual;
+  int64_t virtualNow ZEL_GUARDED_BY(mutex) = kVirtualEpoch;
   // Real clock: now = steady clock + realOffset, chosen at the switch so time runs on.
-  int64_t realOffset = 0;
-  uint64_t nextSequence = 0;
-  Queue tasks;
+  int64_t realOffset ZEL_GUARDED_BY(mutex) = 0;
+  uint64_t nextSequence ZEL_GUARDED_BY(mutex) = 0;
+  Queue tasks ZEL_GUARDED_BY(mutex);
   // Posted by threads other than the main thread; joins `tasks` when a run function starts (on
   // the real clock, whenever the loop looks for work).
-  Queue incoming;
-  std::thread::id mainThread = std::this_thread::get_id();
-  bool stopRequested = false;
+  Queue incoming ZEL_GUARDED_BY(mutex);
+  std::thread::id mainThread ZEL_GUARDED_BY(mutex) = std::this_thread::get_id();
+  bool stopRequested ZEL_GUARDED_BY(mutex) = false;
 
-  int64_t nowLocked() const {
+  int64_t nowLocked() const ZEL_REQUIRES(mutex) {
     if (clock == Clock::Virtual) return virtualNow;
     return saturatingAdd(steadyNanoseconds(), realOffset);
   }
 
-  void switchClockLocked(Clock to) {
+  void switchClockLocked(Clock to) ZEL_REQUIRES(mutex) {
     if (to == clock) return;
     int64_t current = nowLocked();
     if (to == Clock::Real) {
@@ -56,13 +55,13 @@ struct MainLoop::Impl {
     clock = to;
   }
 
-  void takeIncomingLocked() {
+  void takeIncomingLocked() ZEL_REQUIRES(mutex) {
     if (!incoming.empty()) tasks.merge(incoming);
   }
 
   // Takes the earliest task if it is due by `limit`; on the virtual clock the clock moves to its
   // deadline (never backwards).
-  bool popDueLocked(dispatch_time_t limit, std::function<void()>& task) {
+  bool popDueLocked(dispatch_time_t limit, std::function<void()>& task) ZEL_REQUIRES(mutex) {
     if (tasks.empty()) return false;
     auto first = tasks.begin();
     dispatch_time_t deadline = first->first.first;
@@ -74,21 +73,27 @@ struct MainLoop::Impl {
   }
 
   // Runs the task with the lock released; the callable (and what it captured) is destroyed
-  // before the lock is taken again, so destructors may post too.
-  static void runUnlocked(std::unique_lock<std::mutex>& lock, std::function<void()>& task,
-                          const std::function<void()>& afterEach = {}) {
-    lock.unlock();
-    {
-      std::function<void()> running = std::move(task);
-      task = nullptr;
-      running();
+  // before the lock is taken again, so destructors may post too. A task that throws leaves with
+  // the lock taken again, for the run function's own lock to release.
+  void runUnlocked(std::function<void()>& task, const std::function<void()>& afterEach = {})
+      ZEL_REQUIRES(mutex) {
+    mutex.unlock();
+    try {
+      {
+        std::function<void()> running = std::move(task);
+        task = nullptr;
+        running();
+      }
+      if (afterEach) afterEach();
+    } catch (...) {
+      mutex.lock();
+      throw;
     }
-    if (afterEach) afterEach();
-    lock.lock();
+    mutex.lock();
   }
 
   // Waits on the real clock until `deadline`, a post or a stop; returns with the lock held.
-  void waitUntilLocked(std::unique_lock<std::mutex>& lock, dispatch_time_t deadline) {
+  void waitUntilLocked(dispatch_time_t deadline) ZEL_REQUIRES(mutex) {
     // Saturating: a far deadline minus a negative offset (an uptime beyond the virtual epoch)
     // would overflow.
     int64_t steadyDeadline = 0;
@@ -97,37 +102,37 @@ struct MainLoop::Impl {
                                       : std::numeric_limits<int64_t>::min();
     }
     auto when = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(steadyDeadline));
-    wake.wait_until(lock, when);
+    wake.waitUntil(mutex, when);
   }
 
   // Runs the earliest task if it is due (on the virtual clock every pending task is), otherwise
   // waits for its deadline, a post or a stop; with nothing pending, for a post or a stop. Returns
   // whether a task ran.
-  bool runNextLocked(std::unique_lock<std::mutex>& lock) {
+  bool runNextLocked() ZEL_REQUIRES(mutex) {
     std::function<void()> task;
     if (clock == Clock::Real || tasks.empty()) takeIncomingLocked();
     dispatch_time_t limit =
         clock == Clock::Virtual ? std::numeric_limits<dispatch_time_t>::max() : nowLocked();
     if (popDueLocked(limit, task)) {
-      runUnlocked(lock, task);
+      runUnlocked(task);
       return true;
     }
     if (tasks.empty()) {
-      wake.wait(lock);
+      wake.wait(mutex);
     } else {
-      waitUntilLocked(lock, tasks.begin()->first.first);
+      waitUntilLocked(tasks.begin()->first.first);
     }
     return false;
   }
 
-  void runUntilLocked(std::unique_lock<std::mutex>& lock, dispatch_time_t target,
-                      const std::function<void()>& afterEach) {
+  void runUntilLocked(dispatch_time_t target, const std::function<void()>& afterEach)
+      ZEL_REQUIRES(mutex) {
     mainThread = std::this_thread::get_id();
     takeIncomingLocked();
     if (clock == Clock::Virtual) {
       if (target < virtualNow) target = virtualNow;
       std::function<void()> task;
-      while (popDueLocked(target, task)) runUnlocked(lock, task, afterEach);
+      while (popDueLocked(target, task)) runUnlocked(task, afterEach);
       if (clock == Clock::Virtual && virtualNow < target) virtualNow = target;
       return;
     }
@@ -136,12 +141,12 @@ struct MainLoop::Impl {
       takeIncomingLocked();
       int64_t now = nowLocked();
       if (popDueLocked(now < target ? now : target, task)) {
-        runUnlocked(lock, task, afterEach);
+        runUnlocked(task, afterEach);
         continue;
       }
       if (now >= target || clock != Clock::Real) return;
       dispatch_time_t next = tasks.empty() ? target : tasks.begin()->first.first;
-      waitUntilLocked(lock, next < target ? next : target);
+      waitUntilLocked(next < target ? next : target);
     }
   }
 };
@@ -156,7 +161,7 @@ MainLoop& MainLoop::main() {
 void MainLoop::reset(Clock clock) {
   Impl::Queue dropped, droppedIncoming;
   {
-    std::lock_guard lock(impl_->mutex);
+    MutexLock lock(impl_->mutex);
     dropped.swap(impl_->tasks);
     droppedIncoming.swap(impl_->incoming);
     impl_->switchClockLocked(clock);
@@ -167,76 +172,76 @@ void MainLoop::reset(Clock clock) {
 }
 
 MainLoop::Clock MainLoop::clock() const {
-  std::lock_guard lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   return impl_->clock;
 }
 
 int64_t MainLoop::now() const {
-  std::lock_guard lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   return impl_->nowLocked();
 }
 
 void MainLoop::post(dispatch_time_t deadline, std::function<void()> task) {
   if (!task) return;
   {
-    std::lock_guard lock(impl_->mutex);
+    MutexLock lock(impl_->mutex);
     Impl::Queue& queue =
         std::this_thread::get_id() == impl_->mainThread ? impl_->tasks : impl_->incoming;
     queue.emplace(Impl::Key{deadline, impl_->nextSequence++}, std::move(task));
   }
-  impl_->wake.notify_all();
+  impl_->wake.notifyAll();
 }
 
 std::size_t MainLoop::pendingCount() const {
-  std::lock_guard lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   return impl_->tasks.size() + impl_->incoming.size();
 }
 
 bool MainLoop::isMainThread() const {
-  std::lock_guard lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   return impl_->mainThread == std::this_thread::get_id();
 }
 
 void MainLoop::runFor(int64_t nanoseconds) {
-  std::unique_lock lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   int64_t start = impl_->nowLocked();
-  impl_->runUntilLocked(lock, saturatingAdd(start, nanoseconds > 0 ? nanoseconds : 0), {});
+  impl_->runUntilLocked(saturatingAdd(start, nanoseconds > 0 ? nanoseconds : 0), {});
 }
 
 void MainLoop::runUntil(dispatch_time_t time, const std::function<void()>& afterEach) {
-  std::unique_lock lock(impl_->mutex);
-  impl_->runUntilLocked(lock, time, afterEach);
+  MutexLock lock(impl_->mutex);
+  impl_->runUntilLocked(time, afterEach);
 }
 
 std::size_t MainLoop::runUntilIdle(std::size_t maxTasks) {
-  std::unique_lock lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   impl_->mainThread = std::this_thread::get_id();
   impl_->takeIncomingLocked();
   std::size_t ran = 0;
   while (ran < maxTasks && !impl_->tasks.empty()) {
-    if (impl_->runNextLocked(lock)) ++ran;
+    if (impl_->runNextLocked()) ++ran;
   }
   return ran;
 }
 
 void MainLoop::run() {
-  std::unique_lock lock(impl_->mutex);
+  MutexLock lock(impl_->mutex);
   impl_->mainThread = std::this_thread::get_id();
   // A run without end has no next run to leave other threads' tasks for: each turn takes them
   // in, or a main-thread task that keeps re-arming itself would shut them out for good.
   while (!impl_->stopRequested) {
     impl_->takeIncomingLocked();
-    impl_->runNextLocked(lock);
+    impl_->runNextLocked();
   }
   impl_->stopRequested = false;
 }
 
 void MainLoop::stop() {
   {
-    std::lock_guard lock(impl_->mutex);
+    MutexLock lock(impl_->mutex);
     impl_->stopRequested = true;
   }
-  impl_->wake.notify_all();
+  impl_->wake.notifyAll();
 }
 
 }  // namespace zel
