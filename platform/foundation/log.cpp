@@ -2,20 +2,20 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
+#include "platform/foundation/mutex.h"
 #include "platform/headless/log_sink.h"
 
 namespace zel {
 namespace {
 
 struct LogState {
-  std::mutex mutex;
+  Mutex mutex;
   // Shared so that a line being written keeps its sink alive while another thread replaces it.
-  std::shared_ptr<const LogSink> sink;
-  std::mutex stderrMutex;
+  std::shared_ptr<const LogSink> sink ZEL_GUARDED_BY(mutex);
+  Mutex stderrMutex;  // keeps each line whole on standard error
 };
 
 LogState& logState() {
@@ -24,7 +24,7 @@ LogState& logState() {
 }
 
 void writeToStandardError(const std::string& line) {
-  std::lock_guard lock(logState().stderrMutex);
+  MutexLock lock(logState().stderrMutex);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
@@ -33,10 +33,11 @@ void writeToStandardError(const std::string& line) {
 }  // namespace
 
 void NSLog(std::string_view line) {
+  LogState& state = logState();
   std::shared_ptr<const LogSink> sink;
   {
-    std::lock_guard lock(logState().mutex);
-    sink = logState().sink;
+    MutexLock lock(state.mutex);
+    sink = state.sink;
   }
   std::string text(line);
   if (sink) {
@@ -49,10 +50,11 @@ void NSLog(std::string_view line) {
 LogSink setLogSink(LogSink sink) {
   std::shared_ptr<const LogSink> next;
   if (sink) next = std::make_shared<const LogSink>(std::move(sink));
+  LogState& state = logState();
   std::shared_ptr<const LogSink> previous;
   {
-    std::lock_guard lock(logState().mutex);
-    previous = std::exchange(logState().sink, std::move(next));
+    MutexLock lock(state.mutex);
+    previous = std::exchange(state.sink, std::move(next));
   }
   return previous ? *previous : LogSink{};
 }

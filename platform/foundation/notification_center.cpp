@@ -22,7 +22,7 @@ void NSNotificationCenter::addObserverImpl(std::weak_ptr<void> observer,
                                            std::function<void(const NSNotification&)> deliver) {
   Entry entry{std::move(observer), name, std::move(deliver),
               std::make_shared<std::atomic<bool>>(true)};
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   entries_.push_back(std::move(entry));
 }
 
@@ -31,7 +31,7 @@ void NSNotificationCenter::removeObserver(const std::shared_ptr<void>& observer)
   std::weak_ptr<void> key = observer;
   std::vector<Entry> removed;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto keep = std::stable_partition(entries_.begin(), entries_.end(),
                                       [&](const Entry& e) { return !sameOwner(e.observer, key); });
     for (auto it = keep; it != entries_.end(); ++it) {
@@ -46,7 +46,7 @@ void NSNotificationCenter::postNotification(const NSNotification& notification) 
   std::vector<Entry> due;
   std::vector<Entry> released;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto keep = std::stable_partition(entries_.begin(), entries_.end(),
                                       [](const Entry& e) { return !e.observer.expired(); });
     for (auto it = keep; it != entries_.end(); ++it) released.push_back(std::move(*it));
@@ -64,7 +64,7 @@ void NSNotificationCenter::postNotification(const NSNotification& notification) 
 void NSNotificationCenter::removeAllObservers() {
   std::vector<Entry> removed;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (Entry& e : entries_) e.registered->store(false);
     removed.swap(entries_);
   }

@@ -9,10 +9,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/foundation/mutex.h"
 
 namespace zel {
 
@@ -50,8 +51,8 @@ class NSNotificationCenter {
   };
   void addObserverImpl(std::weak_ptr<void> observer, const NSNotificationName& name,
                        std::function<void(const NSNotification&)> deliver);
-  mutable std::mutex mutex_;
-  std::vector<Entry> entries_;
+  mutable Mutex mutex_;
+  std::vector<Entry> entries_ ZEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace zel

@@ -35,22 +35,22 @@ CredentialStore& CredentialStore::shared() {
 }
 
 void CredentialStore::setFailure(std::optional<std::string> message) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   failure_ = std::move(message);
 }
 
 std::vector<CredentialStore::Credential> CredentialStore::credentials() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   return credentials_;
 }
 
 void CredentialStore::setObserver(std::function<void(const Credential&)> observer) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   observer_ = std::move(observer);
 }
 
 void CredentialStore::reset() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   credentials_.clear();
   failure_.reset();
   observer_ = nullptr;
@@ -62,7 +62,7 @@ std::optional<CFError> CredentialStore::store(const Credential& credential) {
   }
   std::function<void(const Credential&)> observer;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     if (failure_) return makeError(kStoreError, *failure_, credential.password);
     bool replaced = false;
     for (Credential& c : credentials_) {

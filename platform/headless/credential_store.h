@@ -3,11 +3,11 @@
 // (platform/security/shared_web_credentials.h) writes to.
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/mutex.h"
 #include "platform/security/shared_web_credentials.h"
 
 namespace zel {
@@ -30,10 +30,10 @@ class CredentialStore {
 
  private:
   CredentialStore() = default;
-  mutable std::mutex mutex_;
-  std::vector<Credential> credentials_;
-  std::optional<std::string> failure_;
-  std::function<void(const Credential&)> observer_;
+  mutable Mutex mutex_;
+  std::vector<Credential> credentials_ ZEL_GUARDED_BY(mutex_);
+  std::optional<std::string> failure_ ZEL_GUARDED_BY(mutex_);
+  std::function<void(const Credential&)> observer_ ZEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace zel

@@ -88,7 +88,7 @@ HeadlessDevice& HeadlessDevice::shared() {
 }
 
 DeviceSettings HeadlessDevice::settings() const {
-  std::lock_guard<std::mutex> lock(lock_);
+  MutexLock lock(lock_);
   return settings_;
 }
 
@@ -96,7 +96,7 @@ void HeadlessDevice::apply(const DeviceSettings& settings) {
   DeviceSettings old;
   std::shared_ptr<UIWindow> window;
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    MutexLock lock(lock_);
     old = std::exchange(settings_, settings);
     window = window_;
   }
@@ -117,7 +117,7 @@ void HeadlessDevice::reset() {
   const DeviceSettings defaults;
   auto window = std::make_shared<UIWindow>(windowFrame(defaults));
   {
-    std::lock_guard<std::mutex> lock(lock_);
+    MutexLock lock(lock_);
     settings_ = defaults;
     window_.swap(window);
   }

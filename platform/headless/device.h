@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "platform/foundation/mutex.h"
 
 namespace zel {
 
@@ -57,9 +58,10 @@ class HeadlessDevice {
  private:
   HeadlessDevice();
   friend class UIApplication;
-  mutable std::mutex lock_;  // guards settings_ and window_
-  DeviceSettings settings_;
-  std::shared_ptr<UIWindow> window_;  // the application's window, key when settings_.keyWindow
+  mutable Mutex lock_;
+  DeviceSettings settings_ ZEL_GUARDED_BY(lock_);
+  // The application's window, key when settings_.keyWindow.
+  std::shared_ptr<UIWindow> window_ ZEL_GUARDED_BY(lock_);
 };
 
 }  // namespace zel

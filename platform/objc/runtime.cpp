@@ -1,8 +1,7 @@
 #include "platform/objc/runtime.h"
 
-#include <mutex>
-
 #include "platform/foundation/exception.h"
+#include "platform/foundation/mutex.h"
 #include "platform/headless/class_registry.h"
 
 namespace zel {
@@ -12,9 +11,9 @@ namespace {
 // Classes live as long as the process, as they do in the real run-time: a class replaced or
 // unregistered under its name is kept, so a pointer handed out earlier never dangles.
 struct ClassRegistry {
-  std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<ObjCClass>> byName;
-  std::vector<std::shared_ptr<ObjCClass>> retired;
+  Mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<ObjCClass>> byName ZEL_GUARDED_BY(mutex);
+  std::vector<std::shared_ptr<ObjCClass>> retired ZEL_GUARDED_BY(mutex);
 };
 
 ClassRegistry& registry() {
@@ -22,7 +21,7 @@ ClassRegistry& registry() {
   return instance;
 }
 
-void retire(ClassRegistry& r, std::shared_ptr<ObjCClass> cls) {
+void retire(ClassRegistry& r, std::shared_ptr<ObjCClass> cls) ZEL_REQUIRES(r.mutex) {
   for (const auto& kept : r.retired) {
     if (kept == cls) return;
   }
@@ -76,7 +75,7 @@ id ObjCClass::performSelector(const SEL& sel) const {
 
 const ObjCClass* NSClassFromString(std::string_view name) {
   ClassRegistry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  MutexLock lock(r.mutex);
   auto it = r.byName.find(std::string(name));
   return it == r.byName.end() ? nullptr : it->second.get();
 }
@@ -96,7 +95,7 @@ std::string componentsJoinedByString(const std::vector<std::string_view>& pieces
 void objc_registerClass(std::shared_ptr<ObjCClass> cls) {
   if (!cls) return;
   ClassRegistry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  MutexLock lock(r.mutex);
   auto& slot = r.byName[cls->name()];
   if (slot && slot != cls) retire(r, slot);
   slot = std::move(cls);
@@ -104,7 +103,7 @@ void objc_registerClass(std::shared_ptr<ObjCClass> cls) {
 
 void objc_unregisterClass(std::string_view name) {
   ClassRegistry& r = registry();
-  std::lock_guard<std::mutex> lock(r.mutex);
+  MutexLock lock(r.mutex);
   auto it = r.byName.find(std::string(name));
   if (it == r.byName.end()) return;
   retire(r, std::move(it->second));

@@ -1,9 +1,9 @@
 #include "platform/uikit/device.h"
 
 #include <charconv>
-#include <mutex>
 #include <utility>
 
+#include "platform/foundation/mutex.h"
 #include "platform/headless/device.h"
 #include "platform/uikit/view.h"
 
@@ -71,7 +71,7 @@ UIApplication& UIApplication::sharedApplication() {
 
 std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
   const HeadlessDevice& device = HeadlessDevice::shared();
-  std::lock_guard<std::mutex> lock(device.lock_);
+  MutexLock lock(device.lock_);
   return device.settings_.keyWindow ? device.window_ : nullptr;
 }
 
