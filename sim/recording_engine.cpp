@@ -164,14 +164,19 @@ EngineCallbacks RecordingEngine::callbacks(const std::set<std::string>& nulls) {
   return c;
 }
 
+void RecordingEngine::setTraceKeyboard(bool on) {
+  MutexLock lock(mutex_);
+  traceKeyboard_ = on;
+}
+
 void RecordingEngine::setObserver(std::function<void(const std::string&)> observer) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   observer_ = std::move(observer);
 }
 
 void RecordingEngine::noteState() {
-  std::lock_guard lock(mutex_);
-  if (traceKeyboard_) noteKeyboard();
+  MutexLock lock(mutex_);
+  if (traceKeyboard_) noteKeyboardLocked();
   auto controller = ZELNativeKeyboard::getInstance();
   if (!controller) return;
   if (!traceState_ && !observer_) return;
@@ -179,10 +184,10 @@ void RecordingEngine::noteState() {
   if (lastState_ == state) return;
   lastState_ = state;
   const char* name = stateName(state);
-  emit("\"state\":" + (name != nullptr ? quote(name) : std::to_string(state)), traceState_);
+  emitLocked("\"state\":" + (name != nullptr ? quote(name) : std::to_string(state)), traceState_);
 }
 
-void RecordingEngine::noteKeyboard() {
+void RecordingEngine::noteKeyboardLocked() {
   const SystemKeyboard& keyboard = SystemKeyboard::shared();
   UITextInputView* input = keyboard.focusedInput();
   if (!keyboard.isVisible() || input == nullptr) {
@@ -191,14 +196,16 @@ void RecordingEngine::noteKeyboard() {
   }
   std::string traits = keyboardTraits(*input);
   if (lastKeyboard_ == traits) return;
-  write("\"keyboard\":" + traits);
+  emitLocked("\"keyboard\":" + traits, true);
   lastKeyboard_ = std::move(traits);
 }
 
-void RecordingEngine::write(const std::string& body) { emit(body, true); }
+void RecordingEngine::write(const std::string& body) {
+  MutexLock lock(mutex_);
+  emitLocked(body, true);
+}
 
-void RecordingEngine::emit(const std::string& body, bool print) {
-  std::lock_guard lock(mutex_);
+void RecordingEngine::emitLocked(const std::string& body, bool print) {
   const std::string line = "{\"at\":" + formatSeconds(World::shared().elapsed()) + ',' + body + '}';
   if (print) out_ << line << '\n';
   if (observer_) observer_(line);

@@ -10,13 +10,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
 
 #include "bridge/zelkeyboard.h"
+#include "platform/foundation/mutex.h"
 
 namespace zel::sim {
 
@@ -61,27 +61,29 @@ class RecordingEngine {
   // Writes a state line when the controller's state differs from the last one written, and,
   // with keyboard tracing on, a keyboard line when the system keyboard has come up or the traits
   // of the input it serves have changed while it is up.
-  void noteState();
-  void setTraceKeyboard(bool on) { traceKeyboard_ = on; }
+  void noteState() ZEL_EXCLUDES(mutex_);
+  void setTraceKeyboard(bool on) ZEL_EXCLUDES(mutex_);
 
   // Hears every trace line as written (without its line end), and also, without traceState,
-  // the state lines that traceState would write. Called under the writer's lock.
-  void setObserver(std::function<void(const std::string& line)> observer);
+  // the state lines that traceState would write. Called under the writer's lock, so it
+  // never writes itself.
+  void setObserver(std::function<void(const std::string& line)> observer) ZEL_EXCLUDES(mutex_);
 
   // One trace line: {"at":…,<body>}; body is the rest of the object, already JSON.
-  void write(const std::string& body);
+  void write(const std::string& body) ZEL_EXCLUDES(mutex_);
 
  private:
-  void emit(const std::string& body, bool print);
-  void noteKeyboard();
+  void emitLocked(const std::string& body, bool print) ZEL_REQUIRES(mutex_);
+  void noteKeyboardLocked() ZEL_REQUIRES(mutex_);
 
-  std::ostream& out_;
-  bool traceState_;
-  std::function<void(const std::string&)> observer_;
-  std::optional<int32_t> lastState_;
-  bool traceKeyboard_ = false;
-  std::optional<std::string> lastKeyboard_;  // the traits last written while the keyboard is up
-  std::recursive_mutex mutex_;
+  Mutex mutex_;
+  std::ostream& out_;  // written under mutex_
+  const bool traceState_;
+  std::function<void(const std::string&)> observer_ ZEL_GUARDED_BY(mutex_);
+  std::optional<int32_t> lastState_ ZEL_GUARDED_BY(mutex_);
+  bool traceKeyboard_ ZEL_GUARDED_BY(mutex_) = false;
+  // The traits last written while the keyboard is up.
+  std::optional<std::string> lastKeyboard_ ZEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace zel::sim
