@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "platform/foundation/json.h"
-#include "platform/foundation/property.h"
 
 namespace zel {
 
@@ -57,43 +56,63 @@ enum class ConditionOperator : int32_t {
 // a caller that keeps such a tally saves the occurrence tests their pass over the text. Without
 // it they count in the buffer.
 
+// Each of the three is read from its JSON object when made and only read afterwards; made
+// without one, it holds every key's default.
+
 class ZELCharacterCondition {
  public:
   ZELCharacterCondition() = default;
   explicit ZELCharacterCondition(const JSONValue& json);  // initWithJSON:
-  void parseJSON(const JSONValue& json);
 
   bool isConditionMet(char16_t c, const char16_t* text, int32_t textLength, int32_t pos,
                       int32_t selectionStartPosition,
                       const int32_t* occurrenceCounts = nullptr) const;
 
-  ZEL_PROPERTY(int32_t, conditionOperator, ConditionOperator);
-  ZEL_PROPERTY(int32_t, conditionIntValue1, ConditionIntValue1);
-  ZEL_PROPERTY(int32_t, conditionIntValue2, ConditionIntValue2);
-  ZEL_PROPERTY(std::optional<std::u16string>, conditionStringValue, ConditionStringValue);
+  int32_t conditionOperator() const { return conditionOperator_; }
+  int32_t conditionIntValue1() const { return conditionIntValue1_; }
+  int32_t conditionIntValue2() const { return conditionIntValue2_; }
+  const std::optional<std::u16string>& conditionStringValue() const {
+    return conditionStringValue_;
+  }
+
+ private:
+  void parseJSON(const JSONValue& json);
+
+  int32_t conditionOperator_ = 0;
+  int32_t conditionIntValue1_ = 0;
+  int32_t conditionIntValue2_ = 0;
+  std::optional<std::u16string> conditionStringValue_;
 };
 
 class ZELCharacterRule {
  public:
   ZELCharacterRule() = default;
   explicit ZELCharacterRule(const JSONValue& json);  // initWithJSON:
-  void parseJSON(const JSONValue& json);
 
   // True when there is at least one condition and every condition holds.
   bool areConditionsMet(char16_t c, const char16_t* text, int32_t textLength, int32_t pos,
                         int32_t selectionStartPosition,
                         const int32_t* occurrenceCounts = nullptr) const;
 
-  ZEL_PROPERTY(int32_t, action, Action);
-  ZEL_PROPERTY(int32_t, actionIntValue, ActionIntValue);
-  ZEL_PROPERTY(std::vector<std::shared_ptr<ZELCharacterCondition>>, conditions, Conditions);
+  int32_t action() const { return action_; }
+  int32_t actionIntValue() const { return actionIntValue_; }
+  const std::vector<std::shared_ptr<ZELCharacterCondition>>& conditions() const {
+    return conditions_;
+  }
+
+ private:
+  friend class ZELCharacterValidatorTestSeam;  // how the tests parse again
+  void parseJSON(const JSONValue& json);
+
+  int32_t action_ = 0;
+  int32_t actionIntValue_ = 0;
+  std::vector<std::shared_ptr<ZELCharacterCondition>> conditions_;
 };
 
 class ZELCharacterValidator {
  public:
   ZELCharacterValidator() = default;
   explicit ZELCharacterValidator(const JSONValue& json);  // initWithJSON:
-  void parseJSON(const JSONValue& json);
 
   char16_t validate(char16_t c, const char16_t* text, int32_t textLength, int32_t pos,
                     int32_t selectionStartPosition,
@@ -102,9 +121,17 @@ class ZELCharacterValidator {
   // 16 bits of actionValue.
   char16_t executeAction(char16_t c, int32_t action, int32_t actionValue) const;
 
-  ZEL_PROPERTY(int32_t, otherCharacterAction, OtherCharacterAction);
-  ZEL_PROPERTY(int32_t, otherCharacterActionIntValue, OtherCharacterActionIntValue);
-  ZEL_PROPERTY(std::vector<std::shared_ptr<ZELCharacterRule>>, rules, Rules);
+  int32_t otherCharacterAction() const { return otherCharacterAction_; }
+  int32_t otherCharacterActionIntValue() const { return otherCharacterActionIntValue_; }
+  const std::vector<std::shared_ptr<ZELCharacterRule>>& rules() const { return rules_; }
+
+ private:
+  friend class ZELCharacterValidatorTestSeam;  // how the tests parse again
+  void parseJSON(const JSONValue& json);
+
+  int32_t otherCharacterAction_ = 0;
+  int32_t otherCharacterActionIntValue_ = 0;
+  std::vector<std::shared_ptr<ZELCharacterRule>> rules_;
 };
 
 }  // namespace zel

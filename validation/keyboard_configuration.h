@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "platform/foundation/json.h"
-#include "platform/foundation/property.h"
 
 namespace zel {
 
@@ -35,27 +34,48 @@ enum class LineType : int32_t { SingleLine = 0, MultiLineSubmit = 1, MultiLineNe
 enum class AutocapitalizationType : int32_t { None = 0, Characters = 1, Words = 2, Sentences = 3 };
 enum class ReturnKeyType : int32_t { Default = 0, Go = 1, Send = 2, Search = 3 };
 
+// Read when made and only read afterwards.
 class ZELNativeKeyboardConfiguration {
  public:
-  ZELNativeKeyboardConfiguration() = default;
+  ZELNativeKeyboardConfiguration() = default;  // every key at its default
   // initWithJSON:: reads every key of the map (a value that is not a map reads as empty).
   explicit ZELNativeKeyboardConfiguration(const JSONValue& json);
+
+  int32_t keyboardType() const { return keyboardType_; }
+  int32_t characterValidation() const { return characterValidation_; }
+  int32_t lineType() const { return lineType_; }
+  int32_t autocapitalizationType() const { return autocapitalizationType_; }
+  int64_t autofillType() const { return autofillType_; }
+  int32_t returnKeyType() const { return returnKeyType_; }
+  bool autocorrection() const { return autocorrection_; }
+  bool secure() const { return secure_; }
+  bool richTextEditing() const { return richTextEditing_; }
+  bool emojisAllowed() const { return emojisAllowed_; }
+  bool hasNext() const { return hasNext_; }
+  int32_t characterLimit() const { return characterLimit_; }
+  std::optional<bool> smartPunctuation() const { return smartPunctuation_; }
+  const std::shared_ptr<ZELCharacterValidator>& characterValidator() const {
+    return characterValidator_;
+  }
+
+ private:
+  friend class ZELNativeKeyboardConfigurationTestSeam;  // how the tests parse again
   void parseJSON(const JSONValue& json);
 
-  ZEL_PROPERTY(int32_t, keyboardType, KeyboardType);
-  ZEL_PROPERTY(int32_t, characterValidation, CharacterValidation);
-  ZEL_PROPERTY(int32_t, lineType, LineType);
-  ZEL_PROPERTY(int32_t, autocapitalizationType, AutocapitalizationType);
-  ZEL_PROPERTY(int64_t, autofillType, AutofillType);
-  ZEL_PROPERTY(int32_t, returnKeyType, ReturnKeyType);
-  ZEL_PROPERTY(bool, autocorrection, Autocorrection);
-  ZEL_PROPERTY(bool, secure, Secure);
-  ZEL_PROPERTY(bool, richTextEditing, RichTextEditing);
-  ZEL_PROPERTY(bool, emojisAllowed, EmojisAllowed);
-  ZEL_PROPERTY(bool, hasNext, HasNext);
-  ZEL_PROPERTY(int32_t, characterLimit, CharacterLimit);
-  ZEL_PROPERTY(std::optional<bool>, smartPunctuation, SmartPunctuation);
-  ZEL_PROPERTY(std::shared_ptr<ZELCharacterValidator>, characterValidator, CharacterValidator);
+  int32_t keyboardType_ = 0;
+  int32_t characterValidation_ = 0;
+  int32_t lineType_ = 0;
+  int32_t autocapitalizationType_ = 0;
+  int64_t autofillType_ = 0;
+  int32_t returnKeyType_ = 0;
+  bool autocorrection_ = false;
+  bool secure_ = false;
+  bool richTextEditing_ = false;
+  bool emojisAllowed_ = false;
+  bool hasNext_ = false;
+  int32_t characterLimit_ = 0;
+  std::optional<bool> smartPunctuation_;
+  std::shared_ptr<ZELCharacterValidator> characterValidator_;
 };
 
 }  // namespace zel

@@ -166,12 +166,6 @@ std::size_t commonSuffix(const std::u16string& a, const std::u16string& b, std::
 ZELTextValidator::ZELTextValidator() = default;
 ZELTextValidator::~ZELTextValidator() = default;
 
-void ZELTextValidator::setResultText(std::optional<std::u16string> value) {
-  releaseOccurrences();
-  resumable_ = false;
-  resultText_ = std::move(value);
-}
-
 void ZELTextValidator::releaseOccurrences() {
   if (!occurrencesHeld_) return;
   for (const char16_t unit : *resultText_) --occurrences_[unit];

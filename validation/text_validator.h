@@ -3,14 +3,12 @@
 // force, the line type (line breaks pass only with MultiLineNewLine) and, for CustomValidator,
 // the character validator. A validation outside the table drops every unit.
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include "platform/foundation/property.h"
 
 namespace zel {
 
@@ -53,20 +51,25 @@ class ZELTextValidator {
   char16_t validateChar(char16_t c, const char16_t* text, int32_t textLength, int32_t pos,
                         int32_t caretPosition, int32_t selectionStartPosition);
 
-  ZEL_PROPERTY(int32_t, validation, Validation);
-  ZEL_PROPERTY(int32_t, lineType, LineType);
-  ZEL_PROPERTY(int32_t, resultCaretPosition, ResultCaretPosition);
-  ZEL_PROPERTY(std::shared_ptr<ZELCharacterValidator>, validator, Validator);
+  // What validateChar and validate judge by; the bridge sets them for each show.
+  int32_t validation() const { return validation_; }
+  void setValidation(int32_t validation) { validation_ = validation; }
+  int32_t lineType() const { return lineType_; }
+  void setLineType(int32_t lineType) { lineType_ = lineType; }
+  const std::shared_ptr<ZELCharacterValidator>& validator() const { return validator_; }
+  void setValidator(std::shared_ptr<ZELCharacterValidator> validator) {
+    validator_ = std::move(validator);
+  }
 
- public:
+  // What the last validate gave.
   const std::optional<std::u16string>& resultText() const { return resultText_; }
-  // Test seam: checkpoints this many input units apart (1024 unless set), so that tests reach
-  // every resumption with short texts.
-  void setCheckpointSpacingForTesting(int32_t units) { checkpointSpacing_ = std::max(units, 1); }
-  // Also forgets what validate kept to resume from, which described the result replaced.
-  void setResultText(std::optional<std::u16string> value);
+  int32_t resultCaretPosition() const { return resultCaretPosition_; }
 
  private:
+  // The tests set checkpointSpacing_ through it, so that they reach every resumption with
+  // short texts.
+  friend class ZELTextValidatorTestSeam;
+
   class TextFacts;
   // What the rules ask of the accepted text, kept up to date as units are accepted.
   struct Facts {
@@ -113,7 +116,12 @@ class ZELTextValidator {
   // Makes the occurrence table all zero again, if it holds the counts of resultText.
   void releaseOccurrences();
 
+  int32_t validation_ = 0;
+  int32_t lineType_ = 0;
+  std::shared_ptr<ZELCharacterValidator> validator_;
   std::optional<std::u16string> resultText_;
+  int32_t resultCaretPosition_ = 0;
+  // Checkpoints lie this many input units apart (at least 1).
   int32_t checkpointSpacing_ = 1024;
 
   // How often each unit occurs in the accepted text, for the character validator's occurrence
