@@ -1,12 +1,11 @@
 #pragma once
-// The engine's requests as events, compared by identity.
+// The engine's requests as events, compared by identity. Each is complete when made and only
+// read afterwards.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
-
-#include "platform/foundation/property.h"
 
 namespace zel {
 
@@ -30,9 +29,14 @@ class ZELTextEditUpdateEvent : public ZELIUnityEvent {
         selectionEndPosition_(selectionEndPosition) {}
   int32_t getType() const override { return static_cast<int32_t>(EventType::TextEditUpdate); }
 
-  ZEL_PROPERTY(std::u16string, text, Text);
-  ZEL_PROPERTY(int32_t, selectionStartPosition, SelectionStartPosition);
-  ZEL_PROPERTY(int32_t, selectionEndPosition, SelectionEndPosition);
+  const std::u16string& text() const { return text_; }
+  int32_t selectionStartPosition() const { return selectionStartPosition_; }
+  int32_t selectionEndPosition() const { return selectionEndPosition_; }
+
+ private:
+  std::u16string text_;
+  int32_t selectionStartPosition_;
+  int32_t selectionEndPosition_;
 };
 
 class ZELKeyboardShowEvent : public ZELIUnityEvent {
@@ -47,11 +51,19 @@ class ZELKeyboardShowEvent : public ZELIUnityEvent {
         configuration_(std::move(configuration)) {}
   int32_t getType() const override { return static_cast<int32_t>(EventType::KeyboardShow); }
 
-  ZEL_PROPERTY(std::u16string, text, Text);
-  ZEL_PROPERTY(int32_t, selectionStartPosition, SelectionStartPosition);
-  ZEL_PROPERTY(int32_t, selectionEndPosition, SelectionEndPosition);
+  const std::u16string& text() const { return text_; }
+  int32_t selectionStartPosition() const { return selectionStartPosition_; }
+  int32_t selectionEndPosition() const { return selectionEndPosition_; }
   // None when the request's configuration text did not parse.
-  ZEL_PROPERTY(std::shared_ptr<const ZELNativeKeyboardConfiguration>, configuration, Configuration);
+  const std::shared_ptr<const ZELNativeKeyboardConfiguration>& configuration() const {
+    return configuration_;
+  }
+
+ private:
+  std::u16string text_;
+  int32_t selectionStartPosition_;
+  int32_t selectionEndPosition_;
+  std::shared_ptr<const ZELNativeKeyboardConfiguration> configuration_;
 };
 
 class ZELKeyboardHideEvent : public ZELIUnityEvent {
