@@ -1,5 +1,6 @@
 // Autofill views and credential saving.
 
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "bridge/native_keyboard.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/thread.h"
 #include "platform/security/shared_web_credentials.h"
 #include "platform/uikit/device.h"
 #include "platform/uikit/text_input.h"
@@ -60,10 +62,6 @@ const UITextContentType* contentTypeFor(int64_t autofillType) {
   }
 }
 
-bool hasText(const std::shared_ptr<ZELSingleLineView>& view) {
-  return view && !view->text().empty();
-}
-
 // What one save hands to the credential store; released once the store has answered.
 struct CredentialRequest {
   std::u16string domain, account, password;
@@ -72,6 +70,7 @@ struct CredentialRequest {
 }  // namespace
 
 std::shared_ptr<ZELSingleLineView> ZELNativeKeyboard::getViewForAutofill(int64_t autofillType) {
+  assert(NSThread::isMainThread());
   if (const auto found = autofillViews_.find(autofillType); found != autofillViews_.end()) {
     return found->second;
   }
@@ -98,19 +97,17 @@ std::shared_ptr<ZELSingleLineView> ZELNativeKeyboard::getViewForAutofill(int64_t
   return view;
 }
 
-namespace {
-
-void saveCredentialsOnMainThread(ZELNativeKeyboard& keyboard, const std::u16string& domain) {
-  const auto username = keyboard.getViewForAutofill(static_cast<int64_t>(AutofillType::Username));
-  auto password = keyboard.getViewForAutofill(static_cast<int64_t>(AutofillType::Password));
-  if (!hasText(username)) {
+void ZELNativeKeyboard::saveCredentialsOnMainThread(const std::u16string& domain) {
+  const auto username = getViewForAutofill(static_cast<int64_t>(AutofillType::Username));
+  auto password = getViewForAutofill(static_cast<int64_t>(AutofillType::Password));
+  if (username->text().empty()) {
     NSLog("Username not filled in");
     return;
   }
-  if (!hasText(password)) {
+  if (password->text().empty()) {
     NSLog("Password not filled in, checking new password instead");
-    password = keyboard.getViewForAutofill(static_cast<int64_t>(AutofillType::NewPassword));
-    if (!hasText(password)) {
+    password = getViewForAutofill(static_cast<int64_t>(AutofillType::NewPassword));
+    if (password->text().empty()) {
       NSLog("New password not filled in");
       return;
     }
@@ -142,13 +139,10 @@ void saveCredentialsOnMainThread(ZELNativeKeyboard& keyboard, const std::u16stri
       0.1f);
 }
 
-}  // namespace
-
 void ZELNativeKeyboard::saveCredentials(const std::u16string& domain) {
   // The views are made and read on the main thread only.
-  performOnMainThread(*this, [domain](ZELNativeKeyboard& keyboard) {
-    saveCredentialsOnMainThread(keyboard, domain);
-  });
+  performOnMainThread(
+      [domain](ZELNativeKeyboard& keyboard) { keyboard.saveCredentialsOnMainThread(domain); });
 }
 
 }  // namespace zel

@@ -34,9 +34,16 @@ void ZELNativeKeyboard_initialize(
     ZELSpecialKeyPressedCallback onKeyboardDelete,
     ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
     ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged) noexcept {
-  zel::ZELNativeKeyboard::initialize(
-      onTextEditUpdate, onKeyboardShow, onKeyboardHide, onKeyboardDone, onKeyboardNext,
-      onKeyboardCancel, onKeyboardDelete, onKeyboardHeightChanged, onHardwareKeyboardChanged);
+  // Without a composition callback: the engine registers that one afterwards.
+  zel::ZELNativeKeyboard::initialize({.onTextEditUpdate = onTextEditUpdate,
+                                      .onKeyboardShow = onKeyboardShow,
+                                      .onKeyboardHide = onKeyboardHide,
+                                      .onKeyboardDone = onKeyboardDone,
+                                      .onKeyboardNext = onKeyboardNext,
+                                      .onKeyboardCancel = onKeyboardCancel,
+                                      .onKeyboardDelete = onKeyboardDelete,
+                                      .onKeyboardHeightChanged = onKeyboardHeightChanged,
+                                      .onHardwareKeyboardChanged = onHardwareKeyboardChanged});
 }
 
 void ZELNativeKeyboard_setCompositionCallback(

@@ -3,6 +3,7 @@
 
 #include "bridge/native_keyboard.h"
 
+#include <cassert>
 #include <utility>
 
 #include "platform/dispatch/main_queue.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr double kHiddenViewWidth = 250;
 constexpr double kHiddenViewHeight = 50;
-constexpr float kUpdateInterval = 0.1f;
 // How long a show or hide may wait for the system keyboard before the engine is told anyway.
 constexpr double kPendingTimeLimit = 1.5;
 
@@ -35,47 +35,15 @@ std::shared_ptr<ZELNativeKeyboard>& sharedInstanceSlot() {
 
 double now() { return NSProcessInfo::processInfo().systemUptime(); }
 
-// The step held in updateHandler. It captures nothing, so a step scheduled by an earlier
-// controller acts on whichever controller is shared when it runs.
-void updateStep() {
-  std::shared_ptr<ZELNativeKeyboard> keyboard = ZELNativeKeyboard::getInstance();
-  if (!keyboard) return;
-  keyboard->update();
-  if (keyboard->cancelUpdateWhenDone() && keyboard->unityEventQueue()->getCount() == 0 &&
-      !keyboard->currentEvent()) {
-    keyboard->setCancelUpdateWhenDone(false);
-    return;
-  }
-  ZELUtil::runOnMainThread(keyboard->updateHandler(), kUpdateInterval);
-}
-
-void enableUpdatesNow(ZELNativeKeyboard& keyboard) {
-  if (keyboard.updatesEnabled()) return;
-  keyboard.setUpdatesEnabled(true);
-  if (keyboard.cancelUpdateWhenDone()) {
-    // The loop has not stopped yet: keep its chain of steps rather than start a second one.
-    keyboard.setCancelUpdateWhenDone(false);
-    return;
-  }
-  std::shared_ptr<ZELNativeKeyboard> shared = ZELNativeKeyboard::getInstance();
-  if (shared && shared->updateHandler()) ZELUtil::runOnMainThread(shared->updateHandler(), 0);
-}
-
-void disableUpdatesNow(ZELNativeKeyboard& keyboard) {
-  if (!keyboard.updatesEnabled()) return;
-  keyboard.setUpdatesEnabled(false);
-  keyboard.setCancelUpdateWhenDone(true);
-}
-
 }  // namespace
 
-void performOnMainThread(ZELNativeKeyboard& keyboard,
-                         std::function<void(ZELNativeKeyboard&)> change) {
-  std::shared_ptr<ZELNativeKeyboard> strong = keyboard.weak_from_this().lock();
-  if (NSThread::isMainThread() || !strong) {
-    change(keyboard);
+void ZELNativeKeyboard::performOnMainThread(std::function<void(ZELNativeKeyboard&)> change) {
+  if (NSThread::isMainThread()) {
+    change(*this);
     return;
   }
+  // Every controller is made shared (initialize), and the engine holds the one it calls.
+  std::shared_ptr<ZELNativeKeyboard> strong = shared_from_this();
   dispatch_after(dispatch_time(0),
                  [strong = std::move(strong), change = std::move(change)] { change(*strong); });
 }
@@ -83,19 +51,8 @@ void performOnMainThread(ZELNativeKeyboard& keyboard,
 ZELNativeKeyboard::ZELNativeKeyboard() = default;
 ZELNativeKeyboard::~ZELNativeKeyboard() = default;
 
-void ZELNativeKeyboard::initialize(ZELTextEditUpdateCallback onTextEditUpdate,
-                                   ZELKeyboardShowCallback onKeyboardShow,
-                                   ZELKeyboardHideCallback onKeyboardHide,
-                                   ZELKeyboardDoneCallback onKeyboardDone,
-                                   ZELKeyboardNextCallback onKeyboardNext,
-                                   ZELKeyboardCancelCallback onKeyboardCancel,
-                                   ZELSpecialKeyPressedCallback onKeyboardDelete,
-                                   ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
-                                   ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged) {
-  auto keyboard = std::make_shared<ZELNativeKeyboard>();
-  keyboard->initWithOnTextEditUpdate(
-      onTextEditUpdate, onKeyboardShow, onKeyboardHide, onKeyboardDone, onKeyboardNext,
-      onKeyboardCancel, onKeyboardDelete, onKeyboardHeightChanged, onHardwareKeyboardChanged);
+void ZELNativeKeyboard::initialize(const ZELEngineCallbacks& callbacks) {
+  std::make_shared<ZELNativeKeyboard>()->initWithOnTextEditUpdate(callbacks);
 }
 
 std::shared_ptr<ZELNativeKeyboard> ZELNativeKeyboard::getInstance() {
@@ -103,43 +60,36 @@ std::shared_ptr<ZELNativeKeyboard> ZELNativeKeyboard::getInstance() {
   return sharedInstanceSlot();
 }
 
-void ZELNativeKeyboard::initWithOnTextEditUpdate(
-    ZELTextEditUpdateCallback onTextEditUpdate, ZELKeyboardShowCallback onKeyboardShow,
-    ZELKeyboardHideCallback onKeyboardHide, ZELKeyboardDoneCallback onKeyboardDone,
-    ZELKeyboardNextCallback onKeyboardNext, ZELKeyboardCancelCallback onKeyboardCancel,
-    ZELSpecialKeyPressedCallback onKeyboardDelete,
-    ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
-    ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged) {
+void ZELNativeKeyboard::initWithOnTextEditUpdate(const ZELEngineCallbacks& callbacks) {
+  assert(NSThread::isMainThread());
   std::shared_ptr<ZELNativeKeyboard> self = shared_from_this();
 
-  setUnityEventQueue(std::make_shared<ZELThreadsafeQueue>());
-  setUnityCallback(std::make_shared<ZELUnityCallback>(
-      onTextEditUpdate, onKeyboardShow, onKeyboardHide, onKeyboardDone, onKeyboardNext,
-      onKeyboardCancel, onKeyboardDelete, onKeyboardHeightChanged, onHardwareKeyboardChanged));
-  setTextValidator(std::make_shared<ZELTextValidator>());
-  setKeyboardState(KeyboardState::Hidden);
+  unityEventQueue_ = std::make_shared<ZELThreadsafeQueue>();
+  unityCallback_ = std::make_shared<ZELUnityCallback>(callbacks);
+  textValidator_ = std::make_shared<ZELTextValidator>();
+  state_ = KeyboardState::Hidden;
 
-  setViewY(0);
-  setWindow(UIApplication::sharedApplication().keyWindow());
+  viewY_ = 0;
+  window_ = UIApplication::sharedApplication().keyWindow();
 
-  setSingleLineView(std::make_shared<ZELSingleLineView>(nextHiddenViewFrame()));
-  singleLineView()->setDelegate(self);
-  singleLineView()->setMyDelegate(self);
-  singleLineView()->addTarget(self, &ZELNativeKeyboard::textFieldDidChange,
-                              UIControlEventEditingChanged);
-  parkHiddenView(singleLineView());
+  singleLineView_ = std::make_shared<ZELSingleLineView>(nextHiddenViewFrame());
+  singleLineView_->setDelegate(self);
+  singleLineView_->setMyDelegate(self);
+  singleLineView_->addTarget(self, &ZELNativeKeyboard::textFieldDidChange,
+                             UIControlEventEditingChanged);
+  parkHiddenView(singleLineView_);
 
-  setMultilineView(std::make_shared<ZELMultilineView>(nextHiddenViewFrame()));
-  multilineView()->setDelegate(self);
-  multilineView()->setMyDelegate(self);
-  parkHiddenView(multilineView());
+  multilineView_ = std::make_shared<ZELMultilineView>(nextHiddenViewFrame());
+  multilineView_->setDelegate(self);
+  multilineView_->setMyDelegate(self);
+  parkHiddenView(multilineView_);
 
-  setCurrentView(singleLineView());
-  setAutofillViews({});
+  currentView_ = singleLineView_;
+  autofillViews_.clear();
 
-  UITextInputAssistantItem& shortcut = singleLineView()->inputAssistantItem();
-  setOriginalLeadingBarButtonGroups(shortcut.leadingBarButtonGroups());
-  setOriginalTrailingBarButtonGroups(shortcut.trailingBarButtonGroups());
+  UITextInputAssistantItem& shortcut = singleLineView_->inputAssistantItem();
+  originalLeadingBarButtonGroups_ = shortcut.leadingBarButtonGroups();
+  originalTrailingBarButtonGroups_ = shortcut.trailingBarButtonGroups();
 
   NSNotificationCenter& center = NSNotificationCenter::defaultCenter();
   center.addObserver(self, &ZELNativeKeyboard::onKeyboardDidShow, UIKeyboardDidShowNotification);
@@ -147,9 +97,6 @@ void ZELNativeKeyboard::initWithOnTextEditUpdate(
   center.addObserver(self, &ZELNativeKeyboard::onKeyboardDidChangeFrame,
                      UIKeyboardDidChangeFrameNotification);
   center.addObserver(self, &ZELNativeKeyboard::onKeyboardWillHide, UIKeyboardWillHideNotification);
-
-  setUpdateHandler(&updateStep);
-  setHardwareKeyboardUpdateHandler(&ZELNativeKeyboard::hardwareKeyboardPollStep);
 
   // Only a controller that is wholly set up becomes the shared one: an engine thread posting a
   // request meanwhile reaches the previous controller, never one without its queue.
@@ -167,78 +114,90 @@ void ZELNativeKeyboard::initWithOnTextEditUpdate(
   // takes the answer being reported as told: reporting it again would call the engine back into
   // the same initialisation without end.
   static bool reportingFirstCheck = false;  // main thread only, like initialisation
-  std::shared_ptr<ZELNativeKeyboard> shared = getInstance();
-  if (!shared) return;
   if (reportingFirstCheck) {
-    shared->setHardwareKeyboardConnected(shared->isHardwareKeyboardConnected());
+    hardwareKeyboardConnected_ = isHardwareKeyboardConnected();
     return;
   }
   reportingFirstCheck = true;
-  shared->updateHardwareKeyboardConnectivity();
+  updateHardwareKeyboardConnectivity();
   reportingFirstCheck = false;
 }
 
 CGRect ZELNativeKeyboard::nextHiddenViewFrame() const {
-  return CGRectMake(-2 * kHiddenViewWidth, viewY(), kHiddenViewWidth, kHiddenViewHeight);
+  return CGRectMake(-2 * kHiddenViewWidth, viewY_, kHiddenViewWidth, kHiddenViewHeight);
 }
 
 void ZELNativeKeyboard::parkHiddenView(const std::shared_ptr<UIView>& view) {
-  if (window()) window()->addSubview(view);
-  setViewY(viewY() - static_cast<int32_t>(kHiddenViewHeight));
+  if (window_) window_->addSubview(view);
+  viewY_ -= static_cast<int32_t>(kHiddenViewHeight);
 }
 
-void ZELNativeKeyboard::enableUpdates() { performOnMainThread(*this, enableUpdatesNow); }
+void ZELNativeKeyboard::enableUpdates() {
+  performOnMainThread([](ZELNativeKeyboard& keyboard) { keyboard.updateLoop_.enable(); });
+}
 
-void ZELNativeKeyboard::disableUpdates() { performOnMainThread(*this, disableUpdatesNow); }
+void ZELNativeKeyboard::disableUpdates() {
+  performOnMainThread([](ZELNativeKeyboard& keyboard) { keyboard.updateLoop_.disable(); });
+}
+
+void ZELNativeKeyboard::updateStep() {
+  std::shared_ptr<ZELNativeKeyboard> keyboard = getInstance();
+  assert(keyboard);  // a step is scheduled only by a controller, and every one was shared
+  keyboard->update();
+  // A stopping loop still sees through what is queued or current.
+  keyboard->updateLoop_.rearm(keyboard->unityEventQueue_->getCount() == 0 &&
+                              !keyboard->currentEvent_);
+}
 
 void ZELNativeKeyboard::update() {
+  assert(NSThread::isMainThread());
   // What engine threads post from here on waits for the next step, so threads that keep posting
   // cannot keep the main thread in this one.
-  const uint64_t mark = unityEventQueue() ? unityEventQueue()->enqueuedCount() : 0;
-  switch (keyboardState()) {
+  const uint64_t mark = unityEventQueue_->enqueuedCount();
+  switch (state_) {
     case KeyboardState::SwitchingView:
       // The previous view's keyboard must go before the new view takes the focus.
       updateKeyboardVisibility();
-      if (keyboardVisible()) return;
-      setKeyboardState(KeyboardState::PendingShow);
-      currentView()->requestFocus();
-      currentView()->refreshInputViews();
+      if (keyboardVisible_) return;
+      state_ = KeyboardState::PendingShow;
+      currentView_->requestFocus();
+      currentView_->refreshInputViews();
       return;
     case KeyboardState::PendingShow:
       updateKeyboardVisibility();
-      if (!keyboardVisible() && now() - pendingStartTime() <= kPendingTimeLimit) {
-        currentView()->requestFocus();
+      if (!keyboardVisible_ && now() - pendingStartTime_ <= kPendingTimeLimit) {
+        currentView_->requestFocus();
         return;
       }
-      setKeyboardState(KeyboardState::Shown);
-      unityCallback()->onKeyboardShow();
+      state_ = KeyboardState::Shown;
+      unityCallback_->onKeyboardShow();
       break;
     case KeyboardState::PendingHide:
       updateKeyboardVisibility();
-      if (keyboardVisible() && now() - pendingStartTime() <= kPendingTimeLimit) {
-        currentView()->loseFocus();
+      if (keyboardVisible_ && now() - pendingStartTime_ <= kPendingTimeLimit) {
+        currentView_->loseFocus();
         return;
       }
-      setVisibleStartTime(now());
-      setKeyboardState(KeyboardState::Hidden);
-      unityCallback()->onKeyboardHide();
+      visibleStartTime_ = now();
+      state_ = KeyboardState::Hidden;
+      unityCallback_->onKeyboardHide();
       break;
     case KeyboardState::Hidden:
     case KeyboardState::Shown:
-    default:
       break;
   }
 
   // A request the engine posted from inside the callback above, or from a callback during the
   // drain, is drained here too: it was posted on the main thread.
-  setCurrentEvent(nullptr);
+  currentEvent_ = nullptr;
   while (std::shared_ptr<ZELIUnityEvent> event = popEvent(mark)) {
-    setCurrentEvent(event);
+    currentEvent_ = event;
+    // The queue is open to any event: one that claims a type it does not have is skipped too.
     switch (static_cast<EventType>(event->getType())) {
       case EventType::TextEditUpdate:
         if (auto textEdit = std::dynamic_pointer_cast<ZELTextEditUpdateEvent>(event))
           processTextEditUpdateEvent(textEdit);
-        setCurrentEvent(nullptr);
+        currentEvent_ = nullptr;
         break;
       case EventType::KeyboardShow:
         if (auto show = std::dynamic_pointer_cast<ZELKeyboardShowEvent>(event))
@@ -258,8 +217,7 @@ void ZELNativeKeyboard::update() {
 }
 
 std::shared_ptr<ZELIUnityEvent> ZELNativeKeyboard::popEvent(uint64_t mark) {
-  if (!unityEventQueue() || unityEventQueue()->getCount() == 0) return nullptr;
-  return unityEventQueue()->dequeueUpTo(mark);
+  return unityEventQueue_->dequeueUpTo(mark);
 }
 
 }  // namespace zel

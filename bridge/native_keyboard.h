@@ -6,7 +6,9 @@
 // event; flag changes hop to the main thread. Everything else runs on the main thread.
 //
 // The operations are spread over one source file per concern: native_keyboard.cpp (core and
-// update loop), show_hide.cpp, text_sync.cpp, keyboard_metrics.cpp, autofill.cpp.
+// update loop), show_hide.cpp, text_sync.cpp, keyboard_metrics.cpp (height and visibility),
+// dismissal.cpp (a hiding the engine did not ask for), hardware_keyboard.cpp, autofill.cpp.
+// The engine reaches them through the C ABI (c_api.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -17,10 +19,10 @@
 #include <string>
 
 #include "bridge/events.h"
+#include "bridge/repeating_step.h"
 #include "bridge/threadsafe_queue.h"
 #include "bridge/unity_callback.h"
 #include "platform/foundation/notification_center.h"
-#include "platform/foundation/property.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
 #include "views/multiline_view.h"
@@ -29,7 +31,6 @@
 namespace zel {
 
 class ZELTextValidator;
-class UIViewController;
 
 enum class KeyboardState : int32_t {
   Hidden = 0,
@@ -98,58 +99,30 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   ~ZELNativeKeyboard() override;
 
   // --- Class operations -------------------------------------------------------------------
-  // initialize:onKeyboardShow:...: a new controller, set up by initWithOnTextEditUpdate:...,
+  // A new controller calling the engine through callbacks, set up by initWithOnTextEditUpdate,
   // which makes it the shared instance once it is whole (before the first hardware keyboard
   // check), releasing the previous one. Main thread.
-  static void initialize(ZELTextEditUpdateCallback onTextEditUpdate,
-                         ZELKeyboardShowCallback onKeyboardShow,
-                         ZELKeyboardHideCallback onKeyboardHide,
-                         ZELKeyboardDoneCallback onKeyboardDone,
-                         ZELKeyboardNextCallback onKeyboardNext,
-                         ZELKeyboardCancelCallback onKeyboardCancel,
-                         ZELSpecialKeyPressedCallback onKeyboardDelete,
-                         ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
-                         ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged);
+  static void initialize(const ZELEngineCallbacks& callbacks);
   // None before the first initialisation. Safe from any thread.
   static std::shared_ptr<ZELNativeKeyboard> getInstance();
 
-  // --- Core and update loop (native_keyboard.cpp) -----------------------------------------
-  void initWithOnTextEditUpdate(ZELTextEditUpdateCallback onTextEditUpdate,
-                                ZELKeyboardShowCallback onKeyboardShow,
-                                ZELKeyboardHideCallback onKeyboardHide,
-                                ZELKeyboardDoneCallback onKeyboardDone,
-                                ZELKeyboardNextCallback onKeyboardNext,
-                                ZELKeyboardCancelCallback onKeyboardCancel,
-                                ZELSpecialKeyPressedCallback onKeyboardDelete,
-                                ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
-                                ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged);
-  void enableUpdates();   // any thread
-  void disableUpdates();  // any thread
-  void update();
-  // The oldest queued event; with a mark (ZELThreadsafeQueue::enqueuedCount), only one posted
-  // before it or on the main thread.
-  std::shared_ptr<ZELIUnityEvent> popEvent(uint64_t mark = UINT64_MAX);
-
-  // --- Showing, configuring and hiding (show_hide.cpp) ------------------------------------
+  // --- The engine's requests: any thread --------------------------------------------------
+  void enableUpdates();
+  void disableUpdates();
   void showKeyboard(const std::u16string& text, int32_t selectionStartPosition,
                     int32_t selectionEndPosition, const std::u16string& configurationJSON);
   void hideKeyboard();
   void restoreKeyboard();
-  void processKeyboardShowEvent(const std::shared_ptr<ZELKeyboardShowEvent>& event);
-  void processKeyboardHideEvent(const std::shared_ptr<ZELKeyboardHideEvent>& event);
-  void determineCurrentView(int64_t autofillType);
-  void configureKeyboardType(const ZELKeyboardShowEvent& event);
-
-  // --- Text edit synchronisation (text_sync.cpp) ------------------------------------------
   void updateTextEdit(const std::u16string& text, int32_t selectionStartPosition,
                       int32_t selectionEndPosition);
   void requestTextEditUpdate();
-  void processTextEditUpdateEvent(const std::shared_ptr<ZELTextEditUpdateEvent>& event);
-  void applyTextEditUpdate(const std::u16string& text, int32_t selectionStartPosition,
-                           int32_t selectionEndPosition, bool forced);
-  void setNewestTextEditUpdateEventSafe(std::shared_ptr<ZELTextEditUpdateEvent> event);
-  std::shared_ptr<ZELTextEditUpdateEvent> getNewestTextEditUpdateEventSafe();
+  // Registers the engine's optional composition callback, or none.
+  void setCompositionCallback(ZELCompositionChangedCallback onCompositionChanged);
+  void enableHardwareKeyboardUpdates();
+  void disableHardwareKeyboardUpdates();
+  void saveCredentials(const std::u16string& domain);
 
+  // --- The views' delegate and target: main thread (text_sync.cpp, dismissal.cpp) ----------
   bool textFieldShouldChangeCharactersInRange(UITextField& textField, NSRange range,
                                               const std::u16string& replacementString) override;
   bool textViewShouldChangeTextInRange(UITextView& textView, NSRange range,
@@ -162,102 +135,134 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   void textFieldDidEndEditing(UITextField& textField) override;
   void textFieldDidDelete() override;  // both views' delegate
 
-  // Registers the engine's optional composition callback, or none. Any thread.
-  void setCompositionCallback(ZELCompositionChangedCallback onCompositionChanged);
-  // Tells the engine the view's marked range when it differs from the last one told.
-  void reportComposition(const UITextInputView& view);
+  // --- Observed from outside: a trace of the state, checks of the queue -------------------
+  KeyboardState keyboardState() const { return state_; }  // main thread
+  // The same queue for the controller's whole life.
+  const std::shared_ptr<ZELThreadsafeQueue>& unityEventQueue() const { return unityEventQueue_; }
 
-  // --- Keyboard height, visibility and hardware keyboard (keyboard_metrics.cpp) -----------
-  void onKeyboardDidShow(const NSNotification& notification);
-  void onKeyboardDidHide(const NSNotification& notification);
-  void onKeyboardDidChangeFrame(const NSNotification& notification);
-  void onKeyboardWillHide(const NSNotification& notification);
-  int32_t getKeyboardHeight(const NSNotification& notification);
-  void checkKeyboardVisible(const NSNotification& notification);
-  void updateKeyboardVisibility();
-  void updateKeyboardHeight();
-  void updateHardwareKeyboardConnectivity();
-  bool isHardwareKeyboardConnected();
-  void enableHardwareKeyboardUpdates();   // any thread
-  void disableHardwareKeyboardUpdates();  // any thread
-  // The poll step held in hardwareKeyboardUpdateHandler: captures nothing, acts on the shared
-  // instance, re-arms itself every 3.0 s until the poll is disabled.
-  static void hardwareKeyboardPollStep();
+ private:
+  friend class ZELNativeKeyboardTestSeam;  // how the tests reach what follows
 
+  static constexpr float kUpdateInterval = 0.1f;
+  static constexpr float kHardwareKeyboardPollInterval = 3.0f;
+
+  // Runs change on the main thread: at once when called there, otherwise on a later turn of
+  // the main queue, holding the controller until then. The flags and views that engine-facing
+  // operations touch are read by main-thread steps, so they change there too.
+  void performOnMainThread(std::function<void(ZELNativeKeyboard&)> change);
+
+  // --- Core and update loop (native_keyboard.cpp) -----------------------------------------
+  void initWithOnTextEditUpdate(const ZELEngineCallbacks& callbacks);
+  // The update step: the loop's one step, then its re-arming. Like the poll step it captures
+  // nothing and acts on the shared instance.
+  static void updateStep();
+  void update();
+  // The oldest queued event; with a mark (ZELThreadsafeQueue::enqueuedCount), only one posted
+  // before it or on the main thread.
+  std::shared_ptr<ZELIUnityEvent> popEvent(uint64_t mark = UINT64_MAX);
   // Hidden views are 250 x 50 points, wholly left of the window's visible area, one below the
   // other: each takes viewY as its y, and parking it lowers viewY by its height.
   CGRect nextHiddenViewFrame() const;
   // Adds the view to the window, when there is one, and lowers viewY.
   void parkHiddenView(const std::shared_ptr<UIView>& view);
 
+  // --- Showing, configuring and hiding (show_hide.cpp) ------------------------------------
+  void processKeyboardShowEvent(const std::shared_ptr<ZELKeyboardShowEvent>& event);
+  void processKeyboardHideEvent(const std::shared_ptr<ZELKeyboardHideEvent>& event);
+  void determineCurrentView(int64_t autofillType);
+  void configureKeyboardType(const ZELKeyboardShowEvent& event);
+
+  // --- Text edit synchronisation (text_sync.cpp) ------------------------------------------
+  void processTextEditUpdateEvent(const std::shared_ptr<ZELTextEditUpdateEvent>& event);
+  void applyTextEditUpdate(const std::u16string& text, int32_t selectionStartPosition,
+                           int32_t selectionEndPosition, bool forced);
+  void setNewestTextEditUpdateEventSafe(std::shared_ptr<ZELTextEditUpdateEvent> event);
+  std::shared_ptr<ZELTextEditUpdateEvent> getNewestTextEditUpdateEventSafe();
+  // Both views' should-change question.
+  bool shouldChange(UITextInputView& view, NSRange range, const std::u16string& replacement);
+  // The character limit and the emoji filter, for a replacement that takes a text of
+  // currentLength units to resultLength units.
+  bool withinLimitAndFilter(const UITextInputView& view, uint64_t currentLength,
+                            uint64_t resultLength, const std::u16string& replacement) const;
+  // Both views' change handling; placeCaret puts a caret at an offset and may raise.
+  template <class PlaceCaret>
+  void handleChange(UITextInputView& view, PlaceCaret placeCaret);
+  // Follows the view's composition: starts it when marked text appears, and hands back the one
+  // that has just ended.
+  std::optional<ZELComposition> followComposition(const UITextInputView& view);
+  // Judges what an ended composition left in the view as one paste over the range it replaced
+  // in the text from before it.
+  bool acceptsCommit(const UITextInputView& view, const ZELComposition& composition) const;
+  // Tells the engine the text and selection the view has, and keeps them as the last exchanged.
+  void reportText(const UITextInputView& view);
+  // Tells the engine the marked range (none: -1, -1) when it differs from the last one told.
+  void reportComposition(const std::u16string& text, const std::optional<UITextRange>& marked);
+  // Copies into the buffer lastText already holds, so that storing each keystroke's text
+  // allocates nothing once the buffer is large enough.
+  void assignLastText(const std::u16string& text);
+
+  // --- Keyboard height and visibility (keyboard_metrics.cpp) ------------------------------
+  void onKeyboardDidShow(const NSNotification& notification);
+  void onKeyboardDidHide(const NSNotification& notification);
+  void onKeyboardDidChangeFrame(const NSNotification& notification);
+  int32_t getKeyboardHeight(const NSNotification& notification);
+  void checkKeyboardVisible(const NSNotification& notification);
+  void updateKeyboardVisibility();
+  void updateKeyboardHeight();
+
+  // --- The user's dismissal of the keyboard (dismissal.cpp) -------------------------------
+  void onKeyboardWillHide(const NSNotification& notification);
+
+  // --- Hardware keyboard (hardware_keyboard.cpp) ------------------------------------------
+  void updateHardwareKeyboardConnectivity();
+  bool isHardwareKeyboardConnected();
+  // The poll step: one check, then the poll's re-arming.
+  static void hardwareKeyboardPollStep();
+
   // --- Autofill views and credential saving (autofill.cpp) --------------------------------
   std::shared_ptr<ZELSingleLineView> getViewForAutofill(int64_t autofillType);
-  void saveCredentials(const std::u16string& domain);  // any thread
+  void saveCredentialsOnMainThread(const std::u16string& domain);
 
   // --- Fields, in declared order ----------------------------------------------------------
-  ZEL_PROPERTY(std::shared_ptr<ZELThreadsafeQueue>, unityEventQueue, UnityEventQueue);
-  ZEL_PROPERTY(std::shared_ptr<ZELIUnityEvent>, currentEvent, CurrentEvent);
-  ZEL_PROPERTY(std::shared_ptr<ZELUnityCallback>, unityCallback, UnityCallback);
-  ZEL_PROPERTY(bool, updatesEnabled, UpdatesEnabled);
-  ZEL_PROPERTY(bool, cancelUpdateWhenDone, CancelUpdateWhenDone);
-  ZEL_PROPERTY(bool, hardwareKeyboardUpdatesEnabled, HardwareKeyboardUpdatesEnabled);
-  ZEL_PROPERTY(bool, cancelHardwareKeyboardUpdateWhenDone, CancelHardwareKeyboardUpdateWhenDone);
-  ZEL_PROPERTY(std::shared_ptr<UIWindow>, window, Window);
-  ZEL_PROPERTY(AutofillViewMap, autofillViews, AutofillViews);
-  ZEL_PROPERTY(int32_t, viewY, ViewY);
-  ZEL_PROPERTY(std::shared_ptr<ZELSingleLineView>, singleLineView, SingleLineView);
-  ZEL_PROPERTY(std::shared_ptr<ZELMultilineView>, multilineView, MultilineView);
-  ZEL_PROPERTY(std::shared_ptr<ZELInputView>, currentView, CurrentView);
-  ZEL_PROPERTY(UIBarButtonItemGroups, originalLeadingBarButtonGroups,
-               OriginalLeadingBarButtonGroups);
-  ZEL_PROPERTY(UIBarButtonItemGroups, originalTrailingBarButtonGroups,
-               OriginalTrailingBarButtonGroups);
-  ZEL_PROPERTY(int32_t, characterValidation, CharacterValidation);
-  ZEL_PROPERTY(bool, emojisAllowed, EmojisAllowed);
-  ZEL_PROPERTY(bool, multiline, Multiline);
-  ZEL_PROPERTY(int32_t, state, State);
-  ZEL_PROPERTY(uint64_t, lastKeyboardHeight, LastKeyboardHeight);
-  ZEL_PROPERTY(bool, keyboardVisible, KeyboardVisible);
-  ZEL_PROPERTY(bool, hardwareKeyboardConnected, HardwareKeyboardConnected);
-  ZEL_PROPERTY(std::shared_ptr<ZELTextValidator>, textValidator, TextValidator);
-  ZEL_PROPERTY(std::weak_ptr<UIViewController>, presentingViewController, PresentingViewController);
-  ZEL_PROPERTY(std::function<void()>, updateHandler, UpdateHandler);
-  ZEL_PROPERTY(std::function<void()>, hardwareKeyboardUpdateHandler, HardwareKeyboardUpdateHandler);
-  ZEL_PROPERTY(uint64_t, characterLimit, CharacterLimit);
-  ZEL_PROPERTY(int32_t, lineType, LineType);
-  ZEL_PROPERTY(uint64_t, currentKeyboardHeight, CurrentKeyboardHeight);
-  ZEL_PROPERTY(double, visibleStartTime, VisibleStartTime);
-  ZEL_PROPERTY(double, pendingStartTime, PendingStartTime);
-  ZEL_PROPERTY(std::optional<std::u16string>, lastText, LastText);
-  ZEL_PROPERTY(int32_t, lastSelectionStartPosition, LastSelectionStartPosition);
-  ZEL_PROPERTY(int32_t, lastSelectionEndPosition, LastSelectionEndPosition);
-  ZEL_PROPERTY(ZELCompositionRange, lastCompositionRange, LastCompositionRange);
-  ZEL_PROPERTY(std::optional<ZELComposition>, composition, Composition);
-  ZEL_PROPERTY(ZELAskedEdit, lastAskedEdit, LastAskedEdit);
-  // newestTextEditUpdateEventSafe is read and written only under newestTextEditUpdateLock,
-  // through setNewestTextEditUpdateEventSafe / getNewestTextEditUpdateEventSafe.
- private:
+  // From initialisation on, the queue, the callbacks, the text validator, both hidden views and
+  // the current view are always there; the window may be none (no key window then).
+  std::shared_ptr<ZELThreadsafeQueue> unityEventQueue_;
+  std::shared_ptr<ZELIUnityEvent> currentEvent_;
+  std::shared_ptr<ZELUnityCallback> unityCallback_;
+  ZELRepeatingStep updateLoop_{&ZELNativeKeyboard::updateStep, kUpdateInterval};
+  ZELRepeatingStep hardwareKeyboardPoll_{&ZELNativeKeyboard::hardwareKeyboardPollStep,
+                                         kHardwareKeyboardPollInterval};
+  std::shared_ptr<UIWindow> window_;
+  AutofillViewMap autofillViews_;
+  int32_t viewY_ = 0;
+  std::shared_ptr<ZELSingleLineView> singleLineView_;
+  std::shared_ptr<ZELMultilineView> multilineView_;
+  std::shared_ptr<ZELInputView> currentView_;
+  UIBarButtonItemGroups originalLeadingBarButtonGroups_;
+  UIBarButtonItemGroups originalTrailingBarButtonGroups_;
+  int32_t characterValidation_ = 0;
+  bool emojisAllowed_ = false;
+  bool multiline_ = false;
+  KeyboardState state_ = KeyboardState::Hidden;
+  uint64_t lastKeyboardHeight_ = 0;
+  bool keyboardVisible_ = false;
+  bool hardwareKeyboardConnected_ = false;
+  std::shared_ptr<ZELTextValidator> textValidator_;
+  uint64_t characterLimit_ = 0;
+  int32_t lineType_ = 0;
+  uint64_t currentKeyboardHeight_ = 0;
+  double visibleStartTime_ = 0;
+  double pendingStartTime_ = 0;
+  std::optional<std::u16string> lastText_;
+  int32_t lastSelectionStartPosition_ = 0;
+  int32_t lastSelectionEndPosition_ = 0;
+  ZELCompositionRange lastCompositionRange_;
+  std::optional<ZELComposition> composition_;
+  ZELAskedEdit lastAskedEdit_;
+  // Written by engine threads: read and written only under newestTextEditUpdateLock_, through
+  // setNewestTextEditUpdateEventSafe / getNewestTextEditUpdateEventSafe.
   std::shared_ptr<ZELTextEditUpdateEvent> newestTextEditUpdateEventSafe_;
   std::mutex newestTextEditUpdateLock_;
-
- public:
-  KeyboardState keyboardState() const { return static_cast<KeyboardState>(state_); }
-  void setKeyboardState(KeyboardState s) { setState(static_cast<int32_t>(s)); }
-  // setLastText that copies into the buffer lastText already holds, so that storing each
-  // keystroke's text allocates nothing once the buffer is large enough.
-  void assignLastText(const std::u16string& text) {
-    if (lastText_) {
-      lastText_->assign(text);
-    } else {
-      lastText_.emplace(text);
-    }
-  }
 };
-
-// Runs change on the main thread: at once when called there, otherwise on a later turn of the
-// main queue, holding the controller until then. The flags and views that engine-facing
-// operations touch are read by main-thread steps, so they change there too.
-void performOnMainThread(ZELNativeKeyboard& keyboard,
-                         std::function<void(ZELNativeKeyboard&)> change);
 
 }  // namespace zel

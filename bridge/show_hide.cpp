@@ -106,12 +106,12 @@ void ZELNativeKeyboard::showKeyboard(const std::u16string& text, int32_t selecti
   if (const auto json = readJSONText(configurationJSON, ZELJSONReadingTopLevelScalarsOnly)) {
     configuration = std::make_shared<const ZELNativeKeyboardConfiguration>(*json);
   }
-  unityEventQueue()->enqueue(std::make_shared<ZELKeyboardShowEvent>(
+  unityEventQueue_->enqueue(std::make_shared<ZELKeyboardShowEvent>(
       text, selectionStartPosition, selectionEndPosition, std::move(configuration)));
 }
 
 void ZELNativeKeyboard::hideKeyboard() {
-  unityEventQueue()->enqueue(std::make_shared<ZELKeyboardHideEvent>());
+  unityEventQueue_->enqueue(std::make_shared<ZELKeyboardHideEvent>());
 }
 
 void ZELNativeKeyboard::restoreKeyboard() {
@@ -119,10 +119,10 @@ void ZELNativeKeyboard::restoreKeyboard() {
   auto self = shared_from_this();
   ZELUtil::runOnMainThread(
       [self] {
-        self->setKeyboardState(KeyboardState::PendingShow);
-        self->setPendingStartTime(now());
-        self->setVisibleStartTime(now());
-        const auto view = self->currentView();
+        self->state_ = KeyboardState::PendingShow;
+        self->pendingStartTime_ = now();
+        self->visibleStartTime_ = now();
+        const auto view = self->currentView_;
         view->requestFocus();
         view->refreshInputViews();
       },
@@ -133,14 +133,14 @@ void ZELNativeKeyboard::processKeyboardShowEvent(
     const std::shared_ptr<ZELKeyboardShowEvent>& event) {
   const ZELNativeKeyboardConfiguration& c = configurationOf(*event);
 
-  setCharacterValidation(c.characterValidation());
-  setEmojisAllowed(c.emojisAllowed());
+  characterValidation_ = c.characterValidation();
+  emojisAllowed_ = c.emojisAllowed();
   // Widened with its sign: a negative limit becomes a huge one that limits nothing.
-  setCharacterLimit(static_cast<uint64_t>(static_cast<int64_t>(c.characterLimit())));
-  textValidator()->setValidation(characterValidation());
-  textValidator()->setLineType(c.lineType());
-  textValidator()->setValidator(c.characterValidator());  // none drops the previous validator
-  setLineType(c.lineType());
+  characterLimit_ = static_cast<uint64_t>(static_cast<int64_t>(c.characterLimit()));
+  textValidator_->setValidation(characterValidation_);
+  textValidator_->setLineType(c.lineType());
+  textValidator_->setValidator(c.characterValidator());  // none drops the previous validator
+  lineType_ = c.lineType();
 
   determineCurrentView(c.autofillType());
   configureKeyboardType(*event);
@@ -148,40 +148,40 @@ void ZELNativeKeyboard::processKeyboardShowEvent(
                       true);
 
   // While switching, the update step focuses the new view once the old keyboard has gone.
-  const bool switching = keyboardState() == KeyboardState::SwitchingView;
-  if (!switching) setKeyboardState(KeyboardState::PendingShow);
-  setPendingStartTime(now());
-  setVisibleStartTime(now());
+  const bool switching = state_ == KeyboardState::SwitchingView;
+  if (!switching) state_ = KeyboardState::PendingShow;
+  pendingStartTime_ = now();
+  visibleStartTime_ = now();
   if (!switching) {
-    currentView()->requestFocus();
-    currentView()->refreshInputViews();
+    currentView_->requestFocus();
+    currentView_->refreshInputViews();
   }
 }
 
 void ZELNativeKeyboard::processKeyboardHideEvent(
     const std::shared_ptr<ZELKeyboardHideEvent>& event) {
   (void)event;  // a hide carries nothing
-  setKeyboardState(KeyboardState::PendingHide);
-  setPendingStartTime(now());
-  currentView()->loseFocus();
+  state_ = KeyboardState::PendingHide;
+  pendingStartTime_ = now();
+  currentView_->loseFocus();
 }
 
 void ZELNativeKeyboard::determineCurrentView(int64_t autofillType) {
-  setMultiline(lineType() != static_cast<int32_t>(LineType::SingleLine));
+  multiline_ = lineType_ != static_cast<int32_t>(LineType::SingleLine);
 
   std::shared_ptr<ZELInputView> chosen;
   if (autofillType != static_cast<int64_t>(AutofillType::None)) {
     chosen = getViewForAutofill(autofillType);  // single-line whatever the line type
-  } else if (multiline()) {
-    chosen = multilineView();
+  } else if (multiline_) {
+    chosen = multilineView_;
   } else {
-    chosen = singleLineView();
+    chosen = singleLineView_;
   }
 
-  if (chosen != currentView()) {
-    setKeyboardState(KeyboardState::SwitchingView);
-    currentView()->loseFocus();
-    setCurrentView(std::move(chosen));
+  if (chosen != currentView_) {
+    state_ = KeyboardState::SwitchingView;
+    currentView_->loseFocus();
+    currentView_ = std::move(chosen);
   }
 }
 
@@ -195,7 +195,7 @@ void ZELNativeKeyboard::configureKeyboardType(const ZELKeyboardShowEvent& event)
   const int32_t lineType = c.lineType();
   const int32_t returnKeyType = c.returnKeyType();
 
-  ZELInputView& view = *currentView();
+  ZELInputView& view = *currentView_;
 
   // A value outside the table leaves the view's keyboard type as it was.
   if (const auto type = platformKeyboardType(keyboardType)) view.changeKeyboardType(*type);
@@ -204,8 +204,8 @@ void ZELNativeKeyboard::configureKeyboardType(const ZELKeyboardShowEvent& event)
   UITextInputAssistantItem& shortcut = view.getShortcut();
   if (autocorrection && !secure) {
     view.changeAutocorrectionType(static_cast<int64_t>(UITextAutocorrectionType::Yes));
-    shortcut.setLeadingBarButtonGroups(originalLeadingBarButtonGroups());
-    shortcut.setTrailingBarButtonGroups(originalTrailingBarButtonGroups());
+    shortcut.setLeadingBarButtonGroups(originalLeadingBarButtonGroups_);
+    shortcut.setTrailingBarButtonGroups(originalTrailingBarButtonGroups_);
   } else {
     view.changeAutocorrectionType(static_cast<int64_t>(UITextAutocorrectionType::No));
     shortcut.setLeadingBarButtonGroups({});

@@ -1,6 +1,7 @@
 // Text edit synchronisation between the engine's text field and the hidden input views.
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "bridge/native_keyboard.h"
 #include "platform/foundation/exception.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/thread.h"
 #include "validation/keyboard_configuration.h"
 #include "validation/text_validator.h"
 #include "validation/util.h"
@@ -59,100 +61,9 @@ uint64_t lengthAfterReplacing(const std::u16string& text, NSRange range,
   return text.size() - kept.length + replacement.size();
 }
 
-uint64_t markedLength(const UITextInputView& view) {
-  const std::optional<UITextRange> marked = view.markedTextRange();
+// A marked range's length in units; none is 0.
+uint64_t markedLength(const std::optional<UITextRange>& marked) {
   return marked ? static_cast<uint64_t>(marked->end.offset - marked->start.offset) : 0;
-}
-
-// The character limit and the emoji filter, for a replacement that takes a text of
-// currentLength units to resultLength units.
-bool withinLimitAndFilter(ZELNativeKeyboard& keyboard, const UITextInputView& view,
-                          uint64_t currentLength, uint64_t resultLength,
-                          const std::u16string& replacement) {
-  const uint64_t limit = keyboard.characterLimit();
-  if (limit != 0 && currentLength >= limit && resultLength > limit) return false;
-  if (view.isFirstResponder() && !keyboard.emojisAllowed() && ZELUtil::containsEmoji(replacement))
-    return false;
-  return true;
-}
-
-bool shouldChange(ZELNativeKeyboard& keyboard, UITextInputView& view, NSRange range,
-                  const std::u16string& replacement) {
-  // The input method edits its own provisional text freely; the commit is judged instead.
-  if (view.markedTextRange()) return true;
-  // Should this edit be a composition's first marked text, this is the text it replaces. A
-  // secure input takes no marked text, and what it replaces (a password) is never kept.
-  if (view.isSecureTextEntry()) {
-    keyboard.setLastAskedEdit({});
-  } else {
-    const Selection selection = readSelection(view);
-    const NSRange kept = insideText(range, view.text().size());
-    keyboard.setLastAskedEdit({&view, kept, view.text().substr(kept.location, kept.length),
-                               selection.start, selection.end});
-  }
-
-  if (replacement.empty()) return true;
-  if (keyboard.lineType() != static_cast<int32_t>(LineType::MultiLineNewLine) &&
-      replacement == kLineFeed) {
-    keyboard.unityCallback()->onKeyboardDone();
-    return false;
-  }
-  // Marked text never counts toward the limit.
-  const uint64_t currentLength = keyboard.currentView()
-                                     ? keyboard.currentView()->textInput().text().size() -
-                                           markedLength(keyboard.currentView()->textInput())
-                                     : view.text().size();
-  const uint64_t resultLength =
-      keyboard.characterLimit() != 0 ? lengthAfterReplacing(view.text(), range, replacement) : 0;
-  return withinLimitAndFilter(keyboard, view, currentLength, resultLength, replacement);
-}
-
-// Follows the view's composition: starts it when marked text appears, and hands back the one
-// that has just ended.
-std::optional<ZELComposition> followComposition(ZELNativeKeyboard& keyboard,
-                                                const UITextInputView& view) {
-  const std::optional<UITextRange> marked = view.markedTextRange();
-  const std::optional<ZELComposition>& current = keyboard.composition();
-  if (!marked) {
-    if (!current || current->view != &view) return std::nullopt;
-    std::optional<ZELComposition> ended = current;
-    keyboard.setComposition(std::nullopt);
-    return ended;
-  }
-  if (current && current->view == &view) return std::nullopt;
-  // The marked text replaced what the last question named; without it, nothing.
-  const ZELAskedEdit& asked = keyboard.lastAskedEdit();
-  const auto location = static_cast<uint64_t>(marked->start.offset);
-  const auto length = static_cast<uint64_t>(marked->end.offset) - location;
-  const bool askedHere = asked.view == &view && asked.range.location == location;
-  ZELComposition started{&view,
-                         view.text(),
-                         askedHere ? asked.selectionStart : int32_t(location),
-                         askedHere ? asked.selectionEnd : int32_t(location),
-                         {location, askedHere ? asked.replaced.size() : 0}};
-  started.textBefore.replace(location, length, askedHere ? asked.replaced : u"");
-  keyboard.setComposition(std::move(started));
-  return std::nullopt;
-}
-
-// Judges what an ended composition left in the view as one paste over the range it replaced in
-// the text from before it.
-bool acceptsCommit(ZELNativeKeyboard& keyboard, const UITextInputView& view,
-                   const ZELComposition& composition) {
-  const std::u16string& text = view.text();
-  const std::u16string& before = composition.textBefore;
-  const NSRange replaced = composition.replaced;
-  const uint64_t kept = before.size() - replaced.length;
-  if (text.size() < kept) return true;
-  const uint64_t committedLength = text.size() - kept;
-  const uint64_t after = replaced.location + committedLength;
-  // Only the composition's own range changed; anything else is no commit to judge.
-  if (text.compare(0, replaced.location, before, 0, replaced.location) != 0 ||
-      text.compare(after, std::u16string::npos, before, replaced.location + replaced.length) != 0)
-    return true;
-  if (committedLength == 0) return true;  // nothing brought in
-  return withinLimitAndFilter(keyboard, view, before.size(), text.size(),
-                              text.substr(replaced.location, committedLength));
 }
 
 void placeSelection(UITextInputView& view, int32_t start, int32_t end) {
@@ -168,34 +79,127 @@ void restoreTextBefore(UITextInputView& view, const ZELComposition& composition)
   placeSelection(view, composition.selectionStart, composition.selectionEnd);
 }
 
-// Tells the engine the text and selection the view has, and keeps them as the last exchanged.
+}  // namespace
+
+bool ZELNativeKeyboard::withinLimitAndFilter(const UITextInputView& view, uint64_t currentLength,
+                                             uint64_t resultLength,
+                                             const std::u16string& replacement) const {
+  const uint64_t limit = characterLimit_;
+  if (limit != 0 && currentLength >= limit && resultLength > limit) return false;
+  if (view.isFirstResponder() && !emojisAllowed_ && ZELUtil::containsEmoji(replacement))
+    return false;
+  return true;
+}
+
+bool ZELNativeKeyboard::shouldChange(UITextInputView& view, NSRange range,
+                                     const std::u16string& replacement) {
+  assert(NSThread::isMainThread());
+  // The input method edits its own provisional text freely; the commit is judged instead.
+  if (view.markedTextRange()) return true;
+  // Should this edit be a composition's first marked text, this is the text it replaces. A
+  // secure input takes no marked text, and what it replaces (a password) is never kept.
+  if (view.isSecureTextEntry()) {
+    lastAskedEdit_ = {};
+  } else {
+    const Selection selection = readSelection(view);
+    const NSRange kept = insideText(range, view.text().size());
+    lastAskedEdit_ = {&view, kept, view.text().substr(kept.location, kept.length), selection.start,
+                      selection.end};
+  }
+
+  if (replacement.empty()) return true;
+  if (lineType_ != static_cast<int32_t>(LineType::MultiLineNewLine) && replacement == kLineFeed) {
+    unityCallback_->onKeyboardDone();
+    return false;
+  }
+  // Counted in the current view. Marked text never counts toward the limit.
+  const uint64_t currentLength =
+      currentView_->getText().size() - markedLength(currentView_->getMarkedTextRange());
+  const uint64_t resultLength =
+      characterLimit_ != 0 ? lengthAfterReplacing(view.text(), range, replacement) : 0;
+  return withinLimitAndFilter(view, currentLength, resultLength, replacement);
+}
+
+std::optional<ZELComposition> ZELNativeKeyboard::followComposition(const UITextInputView& view) {
+  const std::optional<UITextRange> marked = view.markedTextRange();
+  const std::optional<ZELComposition>& current = composition_;
+  if (!marked) {
+    if (!current || current->view != &view) return std::nullopt;
+    std::optional<ZELComposition> ended = current;
+    composition_.reset();
+    return ended;
+  }
+  if (current && current->view == &view) return std::nullopt;
+  // The marked text replaced what the last question named; without it, nothing.
+  const ZELAskedEdit& asked = lastAskedEdit_;
+  const auto location = static_cast<uint64_t>(marked->start.offset);
+  const auto length = static_cast<uint64_t>(marked->end.offset) - location;
+  const bool askedHere = asked.view == &view && asked.range.location == location;
+  ZELComposition started{&view,
+                         view.text(),
+                         askedHere ? asked.selectionStart : int32_t(location),
+                         askedHere ? asked.selectionEnd : int32_t(location),
+                         {location, askedHere ? asked.replaced.size() : 0}};
+  started.textBefore.replace(location, length, askedHere ? asked.replaced : u"");
+  composition_ = std::move(started);
+  return std::nullopt;
+}
+
+bool ZELNativeKeyboard::acceptsCommit(const UITextInputView& view,
+                                      const ZELComposition& composition) const {
+  const std::u16string& text = view.text();
+  const std::u16string& before = composition.textBefore;
+  const NSRange replaced = composition.replaced;
+  const uint64_t kept = before.size() - replaced.length;
+  if (text.size() < kept) return true;
+  const uint64_t committedLength = text.size() - kept;
+  const uint64_t after = replaced.location + committedLength;
+  // Only the composition's own range changed; anything else is no commit to judge.
+  if (text.compare(0, replaced.location, before, 0, replaced.location) != 0 ||
+      text.compare(after, std::u16string::npos, before, replaced.location + replaced.length) != 0)
+    return true;
+  if (committedLength == 0) return true;  // nothing brought in
+  return withinLimitAndFilter(view, before.size(), text.size(),
+                              text.substr(replaced.location, committedLength));
+}
+
 // They are stored first, in the buffer lastText already has, and the engine is handed lastText,
 // which is converted before the engine is called.
-void reportText(ZELNativeKeyboard& keyboard, const UITextInputView& view) {
-  keyboard.assignLastText(view.text());
+void ZELNativeKeyboard::reportText(const UITextInputView& view) {
+  assignLastText(view.text());
   const Selection after = readSelection(view);
-  keyboard.setLastSelectionStartPosition(after.start);
-  keyboard.setLastSelectionEndPosition(after.end);
-  keyboard.unityCallback()->onTextEditUpdate(*keyboard.lastText(), after.start, after.end);
+  lastSelectionStartPosition_ = after.start;
+  lastSelectionEndPosition_ = after.end;
+  unityCallback_->onTextEditUpdate(*lastText_, after.start, after.end);
+}
+
+void ZELNativeKeyboard::assignLastText(const std::u16string& text) {
+  if (lastText_) {
+    lastText_->assign(text);
+  } else {
+    lastText_.emplace(text);
+  }
 }
 
 // Validates the whole text after a change, writes a filtered result back, and reports the text
 // and selection the view ends up with. placeCaret puts a caret (no selection) at an offset and
 // may raise.
 template <class PlaceCaret>
-void handleChange(ZELNativeKeyboard& keyboard, UITextInputView& view, PlaceCaret placeCaret) {
+void ZELNativeKeyboard::handleChange(UITextInputView& view, PlaceCaret placeCaret) {
+  assert(NSThread::isMainThread());
   const Selection before = readSelection(view);
-  const bool composing = view.markedTextRange().has_value();
-  const std::optional<ZELComposition> ended = followComposition(keyboard, view);
+  const std::optional<UITextRange> marked = view.markedTextRange();
+  const bool composing = marked.has_value();
+  const std::optional<ZELComposition> ended = followComposition(view);
   // The end of a composition is told at once; a range only with the text it lies in, which
   // the engine does not hear while its own event is current.
-  if (!composing || !keyboard.currentEvent()) keyboard.reportComposition(view);
+  if (!composing || !currentEvent_) reportComposition(view.text(), marked);
   // The engine's own change (a show, hide or update in progress) is not echoed back. A hide
   // request's resign ends a composition unjudged; a commit the user makes while a show is
   // pending is still held to the limit and filter, as a paste then would be.
-  if (const std::shared_ptr<ZELIUnityEvent>& event = keyboard.currentEvent()) {
-    if (ended && !dynamic_cast<const ZELKeyboardHideEvent*>(event.get()) &&
-        !acceptsCommit(keyboard, view, *ended)) {
+  if (currentEvent_) {
+    if (ended && !dynamic_cast<const ZELKeyboardHideEvent*>(currentEvent_.get()) &&
+        !acceptsCommit(view, *ended)) {
       restoreTextBefore(view, *ended);
     }
     return;
@@ -203,20 +207,20 @@ void handleChange(ZELNativeKeyboard& keyboard, UITextInputView& view, PlaceCaret
 
   if (composing) {
     // Provisional text is neither validated nor written back: that would end the composition.
-    reportText(keyboard, view);
+    reportText(view);
     return;
   }
-  if (ended && !acceptsCommit(keyboard, view, *ended)) {
+  if (ended && !acceptsCommit(view, *ended)) {
     restoreTextBefore(view, *ended);
-    reportText(keyboard, view);
+    reportText(view);
     return;
   }
 
-  if (keyboard.characterValidation() != 0) {
+  if (characterValidation_ != 0) {
     const std::u16string& text = view.text();
     const int32_t selectionStart = sub32(before.end, before.start) > 0 ? before.start : -1;
-    keyboard.textValidator()->validate(u"", text, before.start, selectionStart);
-    const std::optional<std::u16string>& result = keyboard.textValidator()->resultText();
+    textValidator_->validate(u"", text, before.start, selectionStart);
+    const std::optional<std::u16string>& result = textValidator_->resultText();
     // A validator that produced nothing leaves the user's text alone.
     if (result && *result != text) {
       // The units the validator took out or put in are taken to lie before the caret.
@@ -232,23 +236,21 @@ void handleChange(ZELNativeKeyboard& keyboard, UITextInputView& view, PlaceCaret
     }
   }
 
-  reportText(keyboard, view);
+  reportText(view);
 }
-
-}  // namespace
 
 bool ZELNativeKeyboard::textFieldShouldChangeCharactersInRange(
     UITextField& textField, NSRange range, const std::u16string& replacementString) {
-  return shouldChange(*this, textField, range, replacementString);
+  return shouldChange(textField, range, replacementString);
 }
 
 bool ZELNativeKeyboard::textViewShouldChangeTextInRange(UITextView& textView, NSRange range,
                                                         const std::u16string& replacementText) {
-  return shouldChange(*this, textView, range, replacementText);
+  return shouldChange(textView, range, replacementText);
 }
 
 void ZELNativeKeyboard::textFieldDidChange(UITextField& textField) {
-  handleChange(*this, textField, [&textField](int32_t caret) {
+  handleChange(textField, [&textField](int32_t caret) {
     std::optional<UITextPosition> position =
         textField.positionFromPosition(textField.beginningOfDocument(), int64_t{caret});
     textField.setSelectedTextRange(textField.textRangeFromPosition(position, position));
@@ -256,7 +258,7 @@ void ZELNativeKeyboard::textFieldDidChange(UITextField& textField) {
 }
 
 void ZELNativeKeyboard::textViewDidChange(UITextView& textView) {
-  handleChange(*this, textView, [&textView](int32_t caret) {
+  handleChange(textView, [&textView](int32_t caret) {
     // A negative caret becomes a location far past the text, which the view refuses.
     textView.setSelectedRange({static_cast<uint64_t>(int64_t{caret}), 0});
   });
@@ -268,35 +270,30 @@ void ZELNativeKeyboard::textViewDidBeginEditing(UITextView& textView) { (void)te
 
 void ZELNativeKeyboard::textViewDidEndEditing(UITextView& textView) { (void)textView; }
 
-void ZELNativeKeyboard::textFieldDidEndEditing(UITextField& textField) {
-  auto* view = dynamic_cast<ZELSingleLineView*>(&textField);
-  const int64_t autofillType = view ? view->getAutofillType() : 0;
-  // An autofill view losing the focus on its own means the user dismissed the keyboard.
-  if (autofillType != 0 && !currentEvent()) unityCallback()->onKeyboardCancel();
-}
-
 void ZELNativeKeyboard::textFieldDidDelete() {
-  unityCallback()->onSpecialKeyPressed(kDeleteKeyCode);
+  assert(NSThread::isMainThread());
+  unityCallback_->onSpecialKeyPressed(kDeleteKeyCode);
 }
 
 void ZELNativeKeyboard::setCompositionCallback(ZELCompositionChangedCallback onCompositionChanged) {
   // The callback table is read on the main thread only.
-  performOnMainThread(*this, [onCompositionChanged](ZELNativeKeyboard& keyboard) {
-    keyboard.unityCallback()->setCompositionChanged(onCompositionChanged);
+  performOnMainThread([onCompositionChanged](ZELNativeKeyboard& keyboard) {
+    keyboard.unityCallback_->setCompositionChanged(onCompositionChanged);
   });
 }
 
-void ZELNativeKeyboard::reportComposition(const UITextInputView& view) {
+void ZELNativeKeyboard::reportComposition(const std::u16string& text,
+                                          const std::optional<UITextRange>& marked) {
   ZELCompositionRange range;
-  if (const std::optional<UITextRange> marked = view.markedTextRange()) {
+  if (marked) {
     // The engine sees the text only up to its first U+0000 (as with the selection).
-    const auto visible = static_cast<int64_t>(std::min<size_t>(view.text().find(u'\0'), INT32_MAX));
+    const auto visible = static_cast<int64_t>(std::min<size_t>(text.find(u'\0'), INT32_MAX));
     range = {static_cast<int32_t>(std::min(marked->start.offset, visible)),
              static_cast<int32_t>(std::min(marked->end.offset, visible))};
   }
-  if (range == lastCompositionRange()) return;
-  setLastCompositionRange(range);
-  unityCallback()->onCompositionChanged(range.start, range.end);
+  if (range == lastCompositionRange_) return;
+  lastCompositionRange_ = range;
+  unityCallback_->onCompositionChanged(range.start, range.end);
 }
 
 void ZELNativeKeyboard::updateTextEdit(const std::u16string& text, int32_t selectionStartPosition,
@@ -306,22 +303,16 @@ void ZELNativeKeyboard::updateTextEdit(const std::u16string& text, int32_t selec
   // The slot is written before the event can be drained, so a drained event never finds the
   // slot naming an older one.
   setNewestTextEditUpdateEventSafe(event);
-  unityEventQueue()->enqueue(std::move(event));
+  unityEventQueue_->enqueue(std::move(event));
 }
 
 void ZELNativeKeyboard::requestTextEditUpdate() {
   std::shared_ptr<ZELNativeKeyboard> self = shared_from_this();
   ZELUtil::runOnMainThread(
       [self] {
-        if (std::shared_ptr<ZELInputView> view = self->currentView()) {
-          view->requestFocus();
-          view->refreshInputViews();
-        }
-        ZELUtil::runOnMainThread(
-            [self] {
-              if (std::shared_ptr<ZELInputView> view = self->currentView()) view->loseFocus();
-            },
-            kReleaseDelay);
+        self->currentView_->requestFocus();
+        self->currentView_->refreshInputViews();
+        ZELUtil::runOnMainThread([self] { self->currentView_->loseFocus(); }, kReleaseDelay);
       },
       kFocusDelay);
 }
@@ -337,31 +328,33 @@ void ZELNativeKeyboard::processTextEditUpdateEvent(
 void ZELNativeKeyboard::applyTextEditUpdate(const std::u16string& text,
                                             int32_t selectionStartPosition,
                                             int32_t selectionEndPosition, bool forced) {
-  std::shared_ptr<ZELInputView> view = currentView();
-  if (!view) return;
-  UITextInputView& input = view->textInput();
+  assert(NSThread::isMainThread());
+  ZELInputView& view = *currentView_;
   // An engine echoing the bridge's own report leaves a composition alone, selection included.
-  const bool composing = input.markedTextRange().has_value();
+  const bool composing = view.getMarkedTextRange().has_value();
   try {
-    if (forced || !lastText() || *lastText() != text) {
-      view->changeText(text);
+    if (forced || !lastText_ || *lastText_ != text) {
+      view.changeText(text);
       assignLastText(text);
-      view->changeSelection(selectionStartPosition, selectionEndPosition);
-      setLastSelectionStartPosition(selectionStartPosition);
-      setLastSelectionEndPosition(selectionEndPosition);
-    } else if (!composing && (selectionStartPosition != lastSelectionStartPosition() ||
-                              selectionEndPosition != lastSelectionEndPosition())) {
-      view->changeSelection(selectionStartPosition, selectionEndPosition);
-      setLastSelectionStartPosition(selectionStartPosition);
-      setLastSelectionEndPosition(selectionEndPosition);
+      view.changeSelection(selectionStartPosition, selectionEndPosition);
+      lastSelectionStartPosition_ = selectionStartPosition;
+      lastSelectionEndPosition_ = selectionEndPosition;
+    } else if (!composing && (selectionStartPosition != lastSelectionStartPosition_ ||
+                              selectionEndPosition != lastSelectionEndPosition_)) {
+      view.changeSelection(selectionStartPosition, selectionEndPosition);
+      lastSelectionStartPosition_ = selectionStartPosition;
+      lastSelectionEndPosition_ = selectionEndPosition;
     }
   } catch (const NSException&) {
     // The engine sends its text again with its next update; nothing to report.
   }
   // The engine's text ended a composition: its own, so nothing of it is judged.
-  if (composing && !input.markedTextRange()) {
-    setComposition(std::nullopt);
-    reportComposition(input);
+  if (composing) {
+    const std::optional<UITextRange> marked = view.getMarkedTextRange();
+    if (!marked) {
+      composition_.reset();
+      reportComposition(view.getText(), marked);
+    }
   }
 }
 

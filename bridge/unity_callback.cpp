@@ -82,27 +82,8 @@ char* toUnityBuffer(std::u16string_view text, std::size_t& visibleUnits) {
   return reinterpret_cast<char*>(buffer);
 }
 
-ZELUnityCallback::ZELUnityCallback(ZELTextEditUpdateCallback onTextEditUpdate,
-                                   ZELKeyboardShowCallback onKeyboardShow,
-                                   ZELKeyboardHideCallback onKeyboardHide,
-                                   ZELKeyboardDoneCallback onKeyboardDone,
-                                   ZELKeyboardNextCallback onKeyboardNext,
-                                   ZELKeyboardCancelCallback onKeyboardCancel,
-                                   ZELSpecialKeyPressedCallback onKeyboardDelete,
-                                   ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
-                                   ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged)
-    : textEditUpdate_(onTextEditUpdate),
-      keyboardShow_(onKeyboardShow),
-      keyboardHide_(onKeyboardHide),
-      keyboardDone_(onKeyboardDone),
-      keyboardNext_(onKeyboardNext),
-      keyboardCancel_(onKeyboardCancel),
-      specialKeyPressed_(onKeyboardDelete),
-      keyboardHeightChanged_(onKeyboardHeightChanged),
-      hardwareKeyboardChanged_(onHardwareKeyboardChanged) {}
-
 void ZELUnityCallback::onTextEditUpdate(const std::u16string& text, int32_t start, int32_t end) {
-  if (textEditUpdate_ == nullptr) return;
+  if (callbacks_.onTextEditUpdate == nullptr) return;
   std::size_t visible = 0;
   char* buffer = toUnityBuffer(text, visible);
   // Without a buffer there is nothing the engine could read; it hears of the next change.
@@ -114,35 +95,35 @@ void ZELUnityCallback::onTextEditUpdate(const std::u16string& text, int32_t star
     start = std::clamp(start, 0, cut);
     end = std::clamp(end, 0, cut);
   }
-  textEditUpdate_(buffer, start, end);
+  callbacks_.onTextEditUpdate(buffer, start, end);
 }
 
 void ZELUnityCallback::onKeyboardShow() {
-  if (keyboardShow_ != nullptr) keyboardShow_();
+  if (callbacks_.onKeyboardShow != nullptr) callbacks_.onKeyboardShow();
 }
 
 void ZELUnityCallback::onKeyboardHide() {
-  if (keyboardHide_ != nullptr) keyboardHide_();
+  if (callbacks_.onKeyboardHide != nullptr) callbacks_.onKeyboardHide();
 }
 
 void ZELUnityCallback::onKeyboardDone() {
-  if (keyboardDone_ != nullptr) keyboardDone_();
+  if (callbacks_.onKeyboardDone != nullptr) callbacks_.onKeyboardDone();
 }
 
 void ZELUnityCallback::onKeyboardNext() {
-  if (keyboardNext_ != nullptr) keyboardNext_();
+  if (callbacks_.onKeyboardNext != nullptr) callbacks_.onKeyboardNext();
 }
 
 void ZELUnityCallback::onKeyboardCancel() {
-  if (keyboardCancel_ != nullptr) keyboardCancel_();
+  if (callbacks_.onKeyboardCancel != nullptr) callbacks_.onKeyboardCancel();
 }
 
 void ZELUnityCallback::onSpecialKeyPressed(int32_t keyCode) {
-  if (specialKeyPressed_ != nullptr) specialKeyPressed_(keyCode);
+  if (callbacks_.onKeyboardDelete != nullptr) callbacks_.onKeyboardDelete(keyCode);
 }
 
 void ZELUnityCallback::onKeyboardHeightChanged(uint64_t pixels) {
-  if (keyboardHeightChanged_ != nullptr) keyboardHeightChanged_(pixels);
+  if (callbacks_.onKeyboardHeightChanged != nullptr) callbacks_.onKeyboardHeightChanged(pixels);
 }
 
 void ZELUnityCallback::onHardwareKeyboardChanged(bool connected) {
@@ -150,11 +131,12 @@ void ZELUnityCallback::onHardwareKeyboardChanged(bool connected) {
 }
 
 void ZELUnityCallback::onHardwareKeyboardChanged(int32_t flag) {
-  if (hardwareKeyboardChanged_ != nullptr) hardwareKeyboardChanged_((flag & 1) != 0);
+  if (callbacks_.onHardwareKeyboardChanged != nullptr)
+    callbacks_.onHardwareKeyboardChanged((flag & 1) != 0);
 }
 
 void ZELUnityCallback::onCompositionChanged(int32_t start, int32_t end) {
-  if (compositionChanged_ != nullptr) compositionChanged_(start, end);
+  if (callbacks_.onCompositionChanged != nullptr) callbacks_.onCompositionChanged(start, end);
 }
 
 namespace Extensions {

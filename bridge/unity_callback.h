@@ -7,20 +7,29 @@
 #include <string_view>
 
 #include "bridge/zelkeyboard.h"  // the callback types
-#include "platform/foundation/property.h"
 
 namespace zel {
 
-// A null pointer is never called: its operation does nothing.
+// The engine's callbacks as one table: the nine that initialisation hands over, named as the C
+// ABI names them, and the composition callback, which the engine registers afterwards. A null
+// entry is never called.
+struct ZELEngineCallbacks {
+  ZELTextEditUpdateCallback onTextEditUpdate = nullptr;
+  ZELKeyboardShowCallback onKeyboardShow = nullptr;
+  ZELKeyboardHideCallback onKeyboardHide = nullptr;
+  ZELKeyboardDoneCallback onKeyboardDone = nullptr;
+  ZELKeyboardNextCallback onKeyboardNext = nullptr;
+  ZELKeyboardCancelCallback onKeyboardCancel = nullptr;
+  ZELSpecialKeyPressedCallback onKeyboardDelete = nullptr;
+  ZELKeyboardHeightChangedCallback onKeyboardHeightChanged = nullptr;
+  ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged = nullptr;
+  ZELCompositionChangedCallback onCompositionChanged = nullptr;
+};
+
+// Calls the engine through the table; an operation whose entry is null does nothing.
 class ZELUnityCallback {
  public:
-  ZELUnityCallback(ZELTextEditUpdateCallback onTextEditUpdate,
-                   ZELKeyboardShowCallback onKeyboardShow, ZELKeyboardHideCallback onKeyboardHide,
-                   ZELKeyboardDoneCallback onKeyboardDone, ZELKeyboardNextCallback onKeyboardNext,
-                   ZELKeyboardCancelCallback onKeyboardCancel,
-                   ZELSpecialKeyPressedCallback onKeyboardDelete,
-                   ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
-                   ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged);
+  explicit ZELUnityCallback(const ZELEngineCallbacks& callbacks) : callbacks_(callbacks) {}
 
   // The buffer passed to the engine is the engine's from then on.
   void onTextEditUpdate(const std::u16string& text, int32_t start, int32_t end);
@@ -38,17 +47,13 @@ class ZELUnityCallback {
   // The marked range, -1, -1 for none; the one callback registered after initialisation.
   void onCompositionChanged(int32_t start, int32_t end);
 
-  ZEL_PROPERTY(ZELTextEditUpdateCallback, textEditUpdate, TextEditUpdate);
-  ZEL_PROPERTY(ZELKeyboardShowCallback, keyboardShow, KeyboardShow);
-  ZEL_PROPERTY(ZELKeyboardHideCallback, keyboardHide, KeyboardHide);
-  ZEL_PROPERTY(ZELKeyboardDoneCallback, keyboardDone, KeyboardDone);
-  ZEL_PROPERTY(ZELKeyboardNextCallback, keyboardNext, KeyboardNext);
-  ZEL_PROPERTY(ZELKeyboardCancelCallback, keyboardCancel, KeyboardCancel);
-  ZEL_PROPERTY(ZELSpecialKeyPressedCallback, specialKeyPressed, SpecialKeyPressed);
-  ZEL_PROPERTY(ZELKeyboardHeightChangedCallback, keyboardHeightChanged, KeyboardHeightChanged);
-  ZEL_PROPERTY(ZELHardwareKeyboardChangedCallback, hardwareKeyboardChanged,
-               HardwareKeyboardChanged);
-  ZEL_PROPERTY(ZELCompositionChangedCallback, compositionChanged, CompositionChanged);
+  // The one entry the engine may change after initialisation: its composition callback, or none.
+  void setCompositionChanged(ZELCompositionChangedCallback onCompositionChanged) {
+    callbacks_.onCompositionChanged = onCompositionChanged;
+  }
+
+ private:
+  ZELEngineCallbacks callbacks_;
 };
 
 // toUnityString's conversion, in one pass straight into the malloc'd buffer: the text up to its

@@ -3,11 +3,14 @@
 // reports every press of the delete key to its non-owning delegate, and passes the controller's
 // requests straight to the platform.
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "platform/foundation/thread.h"
 #include "views/input_view.h"
 
 namespace zel {
@@ -23,6 +26,7 @@ class ZELHiddenInputView : public PlatformInput, public ZELInputView {
   // Reported on every press, also when there was nothing to delete or the deletion was refused;
   // but not while marked text exists, when the key is the input method's own backspace.
   void deleteBackward() override {
+    assert(NSThread::isMainThread());
     const bool composing = this->markedTextRange().has_value();
     PlatformInput::deleteBackward();
     if (composing) return;
@@ -74,8 +78,8 @@ class ZELHiddenInputView : public PlatformInput, public ZELInputView {
   void refreshInputViews() override { this->reloadInputViews(); }
   UITextInputAssistantItem& getShortcut() override { return this->inputAssistantItem(); }
   std::shared_ptr<UIView> getAccesoryView() override { return this->inputAccessoryView(); }
-  std::u16string getText() override { return this->text(); }
-  UITextInputView& textInput() override { return *this; }
+  const std::u16string& getText() override { return this->text(); }
+  std::optional<UITextRange> getMarkedTextRange() override { return this->markedTextRange(); }
 
   // Non-owning: a released delegate is never called.
   std::shared_ptr<Delegate> myDelegate() const { return myDelegate_.lock(); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/uikit/text_input.h"
@@ -27,11 +28,10 @@ class ZELInputView {
   virtual void refreshInputViews() = 0;
   virtual UITextInputAssistantItem& getShortcut() = 0;
   virtual std::shared_ptr<UIView> getAccesoryView() = 0;
-  virtual std::u16string getText() = 0;
+  virtual const std::u16string& getText() = 0;
+  // The input method's provisional text, as the platform's markedTextRange; none without one.
+  virtual std::optional<UITextRange> getMarkedTextRange() = 0;
   virtual int64_t getAutofillType() = 0;
-
-  // The platform text input behind the view (both views are one).
-  virtual UITextInputView& textInput() = 0;
 };
 
 class ZELSingleLineViewDelegate {

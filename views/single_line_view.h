@@ -13,8 +13,7 @@ class ZELSingleLineView : public ZELHiddenInputView<UITextField, ZELSingleLineVi
   explicit ZELSingleLineView(CGRect frame) : ZELHiddenInputView(frame) {}  // initWithFrame:
 
   int64_t getAutofillType() override { return autofillType_; }
-  int64_t autofillType() const { return autofillType_; }
-  void setAutofillType(int64_t v) { autofillType_ = v; }
+  void setAutofillType(int64_t autofillType) { autofillType_ = autofillType; }
 
  private:
   int64_t autofillType_ = 0;  // 0: no autofill
