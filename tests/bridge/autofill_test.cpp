@@ -45,11 +45,11 @@ class AutofillTest : public BridgeTest {
   static void showAutofill(int64_t type) {
     const std::string json = "{\"autofillType\":" + std::to_string(type) + "}";
     bridge().showKeyboard(u"", 0, 0, u16(json));
-    bridge().setKeyboardState(KeyboardState::Hidden);  // drain at once, request by request
-    bridge().update();
+    internals().setKeyboardState(KeyboardState::Hidden);  // drain at once, request by request
+    internals().update();
   }
   static void fill(int64_t type, const std::u16string& text) {
-    bridge().getViewForAutofill(type)->setText(text);
+    internals().getViewForAutofill(type)->setText(text);
   }
   static void useSystemVersion(const std::string& version) {
     DeviceSettings settings = HeadlessDevice::shared().settings();
@@ -58,33 +58,33 @@ class AutofillTest : public BridgeTest {
   }
   static std::vector<int64_t> autofillKeys() {
     std::vector<int64_t> keys;
-    for (const auto& [key, view] : bridge().autofillViews()) keys.push_back(key);
+    for (const auto& [key, view] : internals().autofillViews()) keys.push_back(key);
     return keys;
   }
 };
 
 TEST_F(AutofillTest, ViewsAreMadeOnceAndStackedBelowTheGeneralViews) {
-  ASSERT_EQ(bridge().viewY(), -100);
+  ASSERT_EQ(internals().viewY(), -100);
   showAutofill(2);
-  const auto password = bridge().getViewForAutofill(2);
+  const auto password = internals().getViewForAutofill(2);
   EXPECT_EQ(password->frame(), CGRectMake(-500, -100, 250, 50));
   EXPECT_EQ(password->textContentType(), UITextContentTypePassword);
   EXPECT_EQ(password->getAutofillType(), 2);
-  EXPECT_EQ(password->superview(), bridge().window().get());
+  EXPECT_EQ(password->superview(), internals().window().get());
   EXPECT_EQ(password->delegate().get(), static_cast<UITextFieldDelegate*>(&bridge()));
   EXPECT_EQ(password->myDelegate().get(), static_cast<ZELSingleLineViewDelegate*>(&bridge()));
   EXPECT_EQ(HeadlessTextField::targetCount(*password, UIControlEventEditingChanged), 1u);
-  EXPECT_EQ(bridge().viewY(), -150);
+  EXPECT_EQ(internals().viewY(), -150);
 
   showAutofill(2);
-  EXPECT_EQ(bridge().getViewForAutofill(2), password);
-  EXPECT_EQ(bridge().viewY(), -150);
+  EXPECT_EQ(internals().getViewForAutofill(2), password);
+  EXPECT_EQ(internals().viewY(), -150);
 
   showAutofill(1);
-  const auto username = bridge().getViewForAutofill(1);
+  const auto username = internals().getViewForAutofill(1);
   EXPECT_EQ(username->frame(), CGRectMake(-500, -150, 250, 50));
   EXPECT_EQ(username->textContentType(), UITextContentTypeUsername);
-  EXPECT_EQ(bridge().viewY(), -200);
+  EXPECT_EQ(internals().viewY(), -200);
   EXPECT_EQ(autofillKeys(), (std::vector<int64_t>{1, 2}));
   EXPECT_THAT(log.lines(), IsEmpty());
 }
@@ -112,7 +112,7 @@ TEST_F(AutofillTest, EachTypeDeclaresItsContentType) {
   };
   for (int64_t type = 1; type <= 18; ++type) {
     SCOPED_TRACE(type);
-    EXPECT_EQ(bridge().getViewForAutofill(type)->textContentType(), *expected[type - 1]);
+    EXPECT_EQ(internals().getViewForAutofill(type)->textContentType(), *expected[type - 1]);
   }
   EXPECT_THAT(log.lines(), IsEmpty());
 }
@@ -120,30 +120,30 @@ TEST_F(AutofillTest, EachTypeDeclaresItsContentType) {
 TEST_F(AutofillTest, ValuesWithoutAContentTypeAreLoggedAndStillGetTheirOwnView) {
   for (const int64_t type : {int64_t{19}, int64_t{-1}, int64_t{0}}) {
     SCOPED_TRACE(type);
-    const auto view = bridge().getViewForAutofill(type);
+    const auto view = internals().getViewForAutofill(type);
     EXPECT_EQ(view->textContentType(), std::nullopt);
     EXPECT_EQ(view->getAutofillType(), type);
-    EXPECT_EQ(bridge().getViewForAutofill(type), view);
+    EXPECT_EQ(internals().getViewForAutofill(type), view);
   }
   EXPECT_THAT(log.lines(), ElementsAre("Unknown type: 19", "Unknown type: -1", "Unknown type: 0"));
-  EXPECT_EQ(bridge().viewY(), -250);
+  EXPECT_EQ(internals().viewY(), -250);
 }
 
 TEST_F(AutofillTest, BeforeVersion12NoContentTypeIsSetAndNothingLogged) {
   useSystemVersion("11.4");
-  EXPECT_EQ(bridge().getViewForAutofill(2)->textContentType(), std::nullopt);
-  EXPECT_EQ(bridge().getViewForAutofill(19)->textContentType(), std::nullopt);
+  EXPECT_EQ(internals().getViewForAutofill(2)->textContentType(), std::nullopt);
+  EXPECT_EQ(internals().getViewForAutofill(19)->textContentType(), std::nullopt);
   EXPECT_THAT(log.lines(), IsEmpty());
 
   useSystemVersion("12.0");
-  EXPECT_EQ(bridge().getViewForAutofill(3)->textContentType(), UITextContentTypeNewPassword);
+  EXPECT_EQ(internals().getViewForAutofill(3)->textContentType(), UITextContentTypeNewPassword);
 }
 
 TEST_F(AutofillTest, NoWindowStillMakesAndKeepsTheView) {
-  bridge().setWindow(nullptr);
-  const auto view = bridge().getViewForAutofill(1);
+  internals().setWindow(nullptr);
+  const auto view = internals().getViewForAutofill(1);
   EXPECT_EQ(view->superview(), nullptr);
-  EXPECT_EQ(bridge().getViewForAutofill(1), view);
+  EXPECT_EQ(internals().getViewForAutofill(1), view);
 }
 
 struct SaveCase {
@@ -201,8 +201,8 @@ TEST_F(AutofillTest, SaveBeforeAnyAutofillRequestMakesTheUsernameAndPasswordView
   const std::size_t pending = MainLoop::main().pendingCount();
   bridge().saveCredentials(u"example.com");
   EXPECT_EQ(autofillKeys(), (std::vector<int64_t>{1, 2}));
-  EXPECT_EQ(bridge().getViewForAutofill(1)->frame().origin.y, -100);
-  EXPECT_EQ(bridge().getViewForAutofill(2)->frame().origin.y, -150);
+  EXPECT_EQ(internals().getViewForAutofill(1)->frame().origin.y, -100);
+  EXPECT_EQ(internals().getViewForAutofill(2)->frame().origin.y, -150);
   EXPECT_THAT(log.lines(), ElementsAre("Username not filled in"));
   EXPECT_EQ(MainLoop::main().pendingCount(), pending);  // nothing was scheduled
 }
@@ -282,7 +282,7 @@ TEST_F(AutofillTest, CredentialsTypedIntoTheAutofillViewsAreSaved) {
   keyboard().type(u"bob");
   bridge().showKeyboard(u"", 0, 0, u16(R"({"autofillType":2,"secure":true})"));
   seconds(1);
-  ASSERT_EQ(&keyboard().input(), bridge().getViewForAutofill(2).get());
+  ASSERT_EQ(&keyboard().input(), internals().getViewForAutofill(2).get());
   keyboard().type(kPassword);
 
   bridge().saveCredentials(u"game.example");

@@ -23,6 +23,7 @@
 #include "platform/headless/system_keyboard.h"
 #include "platform/headless/uikit.h"
 #include "platform/uikit/text_input.h"
+#include "tests/bridge/native_keyboard_test_seam.h"
 
 namespace zel::testing {
 
@@ -52,6 +53,11 @@ struct EngineRecorder {
 inline EngineRecorder& engine() {
   static EngineRecorder recorder;
   return recorder;
+}
+
+// Virtual seconds since the fixture's SetUp.
+inline double secondsSinceSetUp() {
+  return double(MainLoop::main().now() - engine().origin) / double(NSEC_PER_SEC);
 }
 
 namespace callbacks {
@@ -92,11 +98,15 @@ inline void hardwareKeyboardChanged(bool connected) {
 
 // Initialises (or re-initialises) the shared bridge with the recording callbacks.
 inline void initializeRecordingBridge() {
-  ZELNativeKeyboard::initialize(callbacks::textEditUpdate, callbacks::keyboardShow,
-                                callbacks::keyboardHide, callbacks::keyboardDone,
-                                callbacks::keyboardNext, callbacks::keyboardCancel,
-                                callbacks::specialKeyPressed, callbacks::keyboardHeightChanged,
-                                callbacks::hardwareKeyboardChanged);
+  ZELNativeKeyboard::initialize({.onTextEditUpdate = callbacks::textEditUpdate,
+                                 .onKeyboardShow = callbacks::keyboardShow,
+                                 .onKeyboardHide = callbacks::keyboardHide,
+                                 .onKeyboardDone = callbacks::keyboardDone,
+                                 .onKeyboardNext = callbacks::keyboardNext,
+                                 .onKeyboardCancel = callbacks::keyboardCancel,
+                                 .onKeyboardDelete = callbacks::specialKeyPressed,
+                                 .onKeyboardHeightChanged = callbacks::keyboardHeightChanged,
+                                 .onHardwareKeyboardChanged = callbacks::hardwareKeyboardChanged});
 }
 
 // The simulated user, acting on the key window's first responder.
@@ -143,6 +153,12 @@ class BridgeTest : public ::testing::Test {
   }
 
   static ZELNativeKeyboard& bridge() { return *ZELNativeKeyboard::getInstance(); }
+  // What the shared bridge keeps to itself.
+  static ZELNativeKeyboardTestSeam internals() { return ZELNativeKeyboardTestSeam(bridge()); }
+  // The bridge's current view as the platform input it is (both hidden views are one).
+  static UITextInputView& currentInput() {
+    return dynamic_cast<UITextInputView&>(*bridge().currentView());
+  }
   static const SimulatedUser& keyboard() {
     static const SimulatedUser user;
     return user;
@@ -150,9 +166,7 @@ class BridgeTest : public ::testing::Test {
   // Runs the virtual clock for that many seconds.
   static void seconds(double s) { MainLoop::main().runFor(std::llround(s * double(NSEC_PER_SEC))); }
   // Virtual seconds since SetUp.
-  static double now() {
-    return double(MainLoop::main().now() - engine().origin) / double(NSEC_PER_SEC);
-  }
+  static double now() { return secondsSinceSetUp(); }
 
   static std::vector<EngineCall> calls() {
     std::lock_guard<std::mutex> lock(engine().mutex);

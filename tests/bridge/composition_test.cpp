@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bridge/zelkeyboard.h"
-#include "bridge_fixture.h"
 #include "platform/headless/system_keyboard.h"
 #include "platform/headless/uikit.h"
+#include "tests/bridge/bridge_fixture.h"
 
 namespace zel::testing {
 namespace {
@@ -41,7 +41,8 @@ class CompositionTest : public BridgeTest {
     clearCalls();
   }
 
-  static UITextInputView& view() { return bridge().currentView()->textInput(); }
+  // The input the user types into: the key window's first responder.
+  static UITextInputView& view() { return keyboard().input(); }
   static void compose(const std::u16string& text) { view().setMarkedText(text); }
   static void commit(const std::u16string& text) { view().insertText(text); }
 
@@ -212,7 +213,7 @@ TEST_F(CompositionTest, AUserDismissalCommitsTheCompositionAsItStandsAndJudgesIt
   compose(u"nihao");
   clearCalls();
   SystemKeyboard::shared().focusedInput()->resignFirstResponder();
-  EXPECT_EQ(view().text(), u"abcde") << "too long for the limit";
+  EXPECT_EQ(currentInput().text(), u"abcde") << "too long for the limit";
   EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text abcde 2 4", "cancel"}));
 }
 
@@ -223,8 +224,8 @@ TEST_F(CompositionTest, AHideRequestEndsTheCompositionUnjudged) {
   clearCalls();
   bridge().hideKeyboard();
   seconds(0.5);
-  EXPECT_EQ(view().text(), u"abnihaoe") << "neither judged nor validated";
-  EXPECT_FALSE(view().markedTextRange().has_value());
+  EXPECT_EQ(currentInput().text(), u"abnihaoe") << "neither judged nor validated";
+  EXPECT_FALSE(currentInput().markedTextRange().has_value());
   EXPECT_EQ(heard(), Heard{"composition -1 -1"});
 }
 
@@ -233,7 +234,7 @@ TEST_F(CompositionTest, ACommitWhileAShowIsPendingIsStillJudged) {
   show(u"abc", 3, 3, R"({"characterLimit":4,"emojisAllowed":false})");
   bridge().showKeyboard(u"abcd", 4, 4, u16(R"({"characterLimit":4,"emojisAllowed":false})"));
   seconds(0.12);
-  ASSERT_NE(bridge().currentEvent(), nullptr);
+  ASSERT_NE(internals().currentEvent(), nullptr);
   HeadlessTextInput::userSelect(view(), 3, 4);
   compose(u"n");
   commit(u"\U0001F600\U0001F600");
@@ -252,8 +253,8 @@ TEST_F(CompositionTest, ASecureInputKeepsNoRecordOfWhatAnEditReplaced) {
   HeadlessTextInput::userSelect(view(), 0, 7);
   keyboard().type(u"x");
   EXPECT_EQ(view().text(), u"x");
-  EXPECT_EQ(bridge().lastAskedEdit().view, nullptr);
-  EXPECT_EQ(bridge().lastAskedEdit().replaced, u"");
+  EXPECT_EQ(internals().lastAskedEdit().view, nullptr);
+  EXPECT_EQ(internals().lastAskedEdit().replaced, u"");
 }
 
 // --- The delete key ----------------------------------------------------------------------------

@@ -65,11 +65,11 @@ TEST_F(EndToEndTest, ShowRequestFromTheEngineThreadIsReportedAfterTheKeyboardIsU
   seconds(0.35);
   EXPECT_THAT(calls(), IsEmpty());
   EXPECT_TRUE(SystemKeyboard::shared().isVisible());
-  EXPECT_EQ(SystemKeyboard::shared().focusedInput(), bridge().singleLineView().get());
+  EXPECT_EQ(SystemKeyboard::shared().focusedInput(), internals().singleLineView().get());
 
   seconds(0.65);
   EXPECT_THAT(timeline(), ElementsAre("keyboardShow@0.40", "keyboardHeightChanged(1008)@0.40"));
-  EXPECT_EQ(bridge().singleLineView()->text(), u"hi");
+  EXPECT_EQ(internals().singleLineView()->text(), u"hi");
 }
 
 TEST_F(EndToEndTest, HideRequestIsReportedAfterTheKeyboardHasGone) {
@@ -119,7 +119,7 @@ TEST_F(EndToEndTest, TypedCharactersReachTheEngineAtOnce) {
   EXPECT_THAT(timeline(), ElementsAre("textEditUpdate(1,1,1)@1.00", "textEditUpdate(1,1,1)@1.00",
                                       "textEditUpdate(12,2,2)@1.00", "keyboardDone@1.50",
                                       "textEditUpdate(1,1,1)@2.00", "specialKeyPressed(1)@2.00"));
-  EXPECT_EQ(bridge().singleLineView()->text(), u"1");
+  EXPECT_EQ(internals().singleLineView()->text(), u"1");
 }
 
 TEST_F(EndToEndTest, EngineTextUpdateIsAppliedByTheNextStepAndNotEchoed) {
@@ -128,15 +128,15 @@ TEST_F(EndToEndTest, EngineTextUpdateIsAppliedByTheNextStepAndNotEchoed) {
 
   bridge().updateTextEdit(u"hello", 5, 5);
   seconds(0.05);
-  EXPECT_EQ(bridge().singleLineView()->text(), u"");
+  EXPECT_EQ(internals().singleLineView()->text(), u"");
   seconds(0.05);  // the step at 1.1 s
-  EXPECT_EQ(bridge().singleLineView()->text(), u"hello");
+  EXPECT_EQ(internals().singleLineView()->text(), u"hello");
 
   // Of two updates in one drain only the newer counts.
   bridge().updateTextEdit(u"stale", 1, 1);
   bridge().updateTextEdit(u"hello", 2, 4);
   seconds(0.1);
-  EXPECT_EQ(bridge().singleLineView()->text(), u"hello");
+  EXPECT_EQ(internals().singleLineView()->text(), u"hello");
   const auto selection = keyboard().input().selectedTextRange();
   ASSERT_TRUE(selection.has_value());
   EXPECT_EQ(selection->start.offset, 2);

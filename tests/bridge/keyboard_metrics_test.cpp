@@ -71,7 +71,7 @@ TEST_P(ShowHeightTest, ReportsPixelsOnTheStepThatReportsTheShow) {
   requestShow();
   seconds(1.0);
 
-  EXPECT_EQ(bridge().currentKeyboardHeight(), c.points);
+  EXPECT_EQ(internals().currentKeyboardHeight(), c.points);
   std::vector<EngineCall> all = calls();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].name, "keyboardShow");
@@ -98,7 +98,7 @@ TEST_F(KeyboardMetricsTest, ZeroHeightInShownIsHeldUntilTheStateAllowsIt) {
   userDismisses();
   seconds(1.0);
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
-  EXPECT_EQ(bridge().currentKeyboardHeight(), 0u);
+  EXPECT_EQ(internals().currentKeyboardHeight(), 0u);
   EXPECT_EQ(callNames(), (std::vector<std::string>{"keyboardShow", "keyboardHeightChanged"}));
 
   // The engine's hide moves to PendingHide, where the zero goes through, once.
@@ -117,7 +117,7 @@ TEST_F(KeyboardMetricsTest, KeyboardFocusedWhileHiddenIsNotReported) {
   bridge().requestTextEditUpdate();
   seconds(1.0);
   EXPECT_TRUE(SystemKeyboard::shared().isVisible());
-  EXPECT_EQ(bridge().currentKeyboardHeight(), 336u);
+  EXPECT_EQ(internals().currentKeyboardHeight(), 336u);
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
   EXPECT_TRUE(callsNamed("keyboardHeightChanged").empty());
 }
@@ -146,12 +146,12 @@ TEST_F(KeyboardMetricsTest, EndFrameDecidesTheHeightOrLeavesIt) {
   };
   requestShow();
   seconds(0.5);
-  ASSERT_EQ(bridge().currentKeyboardHeight(), 336u);
+  ASSERT_EQ(internals().currentKeyboardHeight(), 336u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bridge().setCurrentKeyboardHeight(336);
+    internals().setCurrentKeyboardHeight(336);
     post(c.notification, c.userInfo);
-    EXPECT_EQ(bridge().currentKeyboardHeight(), c.height);
+    EXPECT_EQ(internals().currentKeyboardHeight(), c.height);
   }
 }
 
@@ -190,15 +190,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KeyboardMetricsTest, WillHideInOtherStates) {
   // Steps are run by hand so that the pending states hold still.
   bridge().showKeyboard(u"", 0, 0, u"{}");
-  bridge().update();
+  internals().update();
   ASSERT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
-  ASSERT_EQ(bridge().currentKeyboardHeight(), 0u);
+  ASSERT_EQ(internals().currentKeyboardHeight(), 0u);
   post(UIKeyboardWillHideNotification, {});
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
   EXPECT_TRUE(calls().empty());
 
   seconds(0.5);  // the keyboard comes up; no step judges it yet
-  ASSERT_EQ(bridge().currentKeyboardHeight(), 336u);
+  ASSERT_EQ(internals().currentKeyboardHeight(), 336u);
   userDismisses();
   EXPECT_EQ(callNames(), std::vector<std::string>{"keyboardCancel"});
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
@@ -206,9 +206,9 @@ TEST_F(KeyboardMetricsTest, WillHideInOtherStates) {
   clearCalls();
   for (KeyboardState s :
        {KeyboardState::PendingHide, KeyboardState::Hidden, KeyboardState::SwitchingView}) {
-    bridge().setKeyboardState(s);
-    bridge().setCurrentKeyboardHeight(336);
-    bridge().setVisibleStartTime(0);
+    internals().setKeyboardState(s);
+    internals().setCurrentKeyboardHeight(336);
+    internals().setVisibleStartTime(0);
     post(UIKeyboardWillHideNotification, {});
     EXPECT_EQ(bridge().keyboardState(), s);
   }
@@ -251,21 +251,21 @@ TEST_F(KeyboardMetricsTest, PollEnableAndDisable) {
   seconds(3.0);
   EXPECT_EQ(callsNamed("hardwareKeyboardChanged").size(), 2u);
   EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
-  EXPECT_FALSE(bridge().cancelHardwareKeyboardUpdateWhenDone());
+  EXPECT_FALSE(internals().cancelHardwareKeyboardUpdateWhenDone());
 }
 
 TEST_F(KeyboardMetricsTest, PollFlagsChangeOnTheMainThread) {
   std::thread engineThread([] { bridge().enableHardwareKeyboardUpdates(); });
   engineThread.join();
-  EXPECT_FALSE(bridge().hardwareKeyboardUpdatesEnabled());
+  EXPECT_FALSE(internals().hardwareKeyboardUpdatesEnabled());
   seconds(0);
-  EXPECT_TRUE(bridge().hardwareKeyboardUpdatesEnabled());
+  EXPECT_TRUE(internals().hardwareKeyboardUpdatesEnabled());
 
   std::thread disabling([] { bridge().disableHardwareKeyboardUpdates(); });
   disabling.join();
-  EXPECT_TRUE(bridge().hardwareKeyboardUpdatesEnabled());
+  EXPECT_TRUE(internals().hardwareKeyboardUpdatesEnabled());
   seconds(3.0);
-  EXPECT_FALSE(bridge().hardwareKeyboardUpdatesEnabled());
+  EXPECT_FALSE(internals().hardwareKeyboardUpdatesEnabled());
   EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
 }
 
@@ -285,8 +285,8 @@ TEST_P(HardwareLookupTest, AnswersTheDeviceOnlyWhenTheLookupWorks) {
     s.hardwareKeyboardAttached = true;
     s.hardwareKeyboardLookup = c.lookup;
   });
-  EXPECT_EQ(bridge().isHardwareKeyboardConnected(), c.connected);
-  EXPECT_EQ(bridge().isHardwareKeyboardConnected(), c.connected);  // names joined afresh
+  EXPECT_EQ(internals().isHardwareKeyboardConnected(), c.connected);
+  EXPECT_EQ(internals().isHardwareKeyboardConnected(), c.connected);  // names joined afresh
   // The check at initialisation tells the engine only of a keyboard it could see.
   clearCalls();
   initializeRecordingBridge();

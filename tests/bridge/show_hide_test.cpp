@@ -32,11 +32,11 @@ class ShowHideTest : public BridgeTest {
     bridge().showKeyboard(text, start, end, u16(configuration));
   }
   // One update step. From Hidden it goes straight to draining the queue.
-  static void step() { bridge().update(); }
+  static void step() { internals().update(); }
   // A step that drains whatever the state machine was waiting for: for tests of what a request
   // sets, one request after another.
   static void drain() {
-    bridge().setKeyboardState(KeyboardState::Hidden);
+    internals().setKeyboardState(KeyboardState::Hidden);
     step();
   }
   // One show request, carried out at once.
@@ -48,8 +48,8 @@ class ShowHideTest : public BridgeTest {
   static double uptime() { return NSProcessInfo::processInfo().systemUptime(); }
   static KeyboardState state() { return bridge().keyboardState(); }
   static UITextInputView* focused() { return SystemKeyboard::shared().focusedInput(); }
-  static UITextInputView& current() { return bridge().currentView()->textInput(); }
-  static UITextInputView& singleLine() { return *bridge().singleLineView(); }
+  static UITextInputView& current() { return currentInput(); }
+  static UITextInputView& singleLine() { return *internals().singleLineView(); }
   static UITextInputView& multiline() { return *bridge().multilineView(); }
   static int64_t selectionStart(UITextInputView& v) { return v.selectedTextRange()->start.offset; }
   static int64_t selectionEnd(UITextInputView& v) { return v.selectedTextRange()->end.offset; }
@@ -57,11 +57,11 @@ class ShowHideTest : public BridgeTest {
 
 TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAndFocuses) {
   ASSERT_EQ(bridge().currentView().get(),
-            static_cast<ZELInputView*>(bridge().singleLineView().get()));
+            static_cast<ZELInputView*>(internals().singleLineView().get()));
   // The engine's text already counts as exchanged; the view itself is empty.
-  bridge().setLastText(u"hello");
-  bridge().setLastSelectionStartPosition(1);
-  bridge().setLastSelectionEndPosition(3);
+  internals().setLastText(u"hello");
+  internals().setLastSelectionStartPosition(1);
+  internals().setLastSelectionEndPosition(3);
   const int reloadsBefore = HeadlessTextInput::reloadCount(singleLine());
   seconds(0.7);
 
@@ -70,7 +70,7 @@ TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAn
 
   EXPECT_EQ(state(), KeyboardState::PendingShow);
   EXPECT_EQ(bridge().currentView().get(),
-            static_cast<ZELInputView*>(bridge().singleLineView().get()));
+            static_cast<ZELInputView*>(internals().singleLineView().get()));
   EXPECT_EQ(singleLine().text(), u"hello");
   EXPECT_EQ(selectionStart(singleLine()), 1);
   EXPECT_EQ(selectionEnd(singleLine()), 3);
@@ -78,9 +78,9 @@ TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAn
   EXPECT_EQ(singleLine().returnKeyType(), int64_t(UIReturnKeyType::Done));
   EXPECT_EQ(focused(), &singleLine());
   EXPECT_EQ(HeadlessTextInput::reloadCount(singleLine()), reloadsBefore + 1);
-  EXPECT_EQ(bridge().pendingStartTime(), uptime());
-  EXPECT_EQ(bridge().visibleStartTime(), uptime());
-  EXPECT_FALSE(bridge().multiline());
+  EXPECT_EQ(internals().pendingStartTime(), uptime());
+  EXPECT_EQ(internals().visibleStartTime(), uptime());
+  EXPECT_FALSE(internals().multiline());
   // Showing tells the engine nothing until the keyboard is judged up.
   EXPECT_THAT(callNames(), IsEmpty());
 }
@@ -106,7 +106,7 @@ TEST_F(ShowHideTest, MultiLineNewLineFromTheSingleLineViewWaitsInSwitchingView) 
   EXPECT_EQ(selectionEnd(multiline()), 3);
   EXPECT_EQ(multiline().returnKeyType(), int64_t(UIReturnKeyType::Default));
   EXPECT_EQ(multiline().autocapitalizationType(), int64_t(UITextAutocapitalizationType::Sentences));
-  EXPECT_TRUE(bridge().multiline());
+  EXPECT_TRUE(internals().multiline());
   // The old view's keyboard going is the switch, not the user cancelling.
   EXPECT_THAT(callNames(), Not(Contains("keyboardCancel")));
 
@@ -133,16 +133,16 @@ TEST_F(ShowHideTest, TwoShowsInOneDrainStaySwitchingAndTheSecondRequestsNoFocus)
   EXPECT_EQ(HeadlessTextInput::reloadCount(multiline()), 0);
   EXPECT_EQ(multiline().text(), u"second");
   EXPECT_EQ(multiline().returnKeyType(), int64_t(UIReturnKeyType::Default));
-  EXPECT_EQ(bridge().pendingStartTime(), uptime());
+  EXPECT_EQ(internals().pendingStartTime(), uptime());
 }
 
 TEST_F(ShowHideTest, AutofillTypeWinsOverMultiLineNewLine) {
   show(R"({"autofillType":2,"lineType":2})");
   step();
 
-  const auto autofill = bridge().getViewForAutofill(2);
+  const auto autofill = internals().getViewForAutofill(2);
   EXPECT_EQ(bridge().currentView().get(), static_cast<ZELInputView*>(autofill.get()));
-  EXPECT_TRUE(bridge().multiline());
+  EXPECT_TRUE(internals().multiline());
   EXPECT_EQ(autofill->returnKeyType(), int64_t(UIReturnKeyType::Default));
   EXPECT_EQ(autofill->textContentType(), UITextContentTypePassword);
 }
@@ -162,24 +162,26 @@ TEST_F(ShowHideTest, AutocorrectionAndTheShortcutBarFollowSecureEntry) {
       {R"({"secure":true})", int64_t(UITextAutocorrectionType::No), true, false},
       {R"({})", int64_t(UITextAutocorrectionType::No), false, false},
   };
-  ASSERT_FALSE(bridge().originalLeadingBarButtonGroups().empty());
-  ASSERT_FALSE(bridge().originalTrailingBarButtonGroups().empty());
+  ASSERT_FALSE(internals().originalLeadingBarButtonGroups().empty());
+  ASSERT_FALSE(internals().originalTrailingBarButtonGroups().empty());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.configuration);
     // Start from the opposite shortcut bar, so both directions are seen to be applied.
     auto& shortcut = bridge().currentView()->getShortcut();
-    shortcut.setLeadingBarButtonGroups(
-        c.shortcutsRestored ? UIBarButtonItemGroups{} : bridge().originalLeadingBarButtonGroups());
-    shortcut.setTrailingBarButtonGroups(
-        c.shortcutsRestored ? UIBarButtonItemGroups{} : bridge().originalTrailingBarButtonGroups());
+    shortcut.setLeadingBarButtonGroups(c.shortcutsRestored
+                                           ? UIBarButtonItemGroups{}
+                                           : internals().originalLeadingBarButtonGroups());
+    shortcut.setTrailingBarButtonGroups(c.shortcutsRestored
+                                            ? UIBarButtonItemGroups{}
+                                            : internals().originalTrailingBarButtonGroups());
 
     apply(c.configuration);
 
     EXPECT_EQ(current().autocorrectionType(), c.autocorrection);
     EXPECT_EQ(current().isSecureTextEntry(), c.secure);
     if (c.shortcutsRestored) {
-      EXPECT_EQ(shortcut.leadingBarButtonGroups(), bridge().originalLeadingBarButtonGroups());
-      EXPECT_EQ(shortcut.trailingBarButtonGroups(), bridge().originalTrailingBarButtonGroups());
+      EXPECT_EQ(shortcut.leadingBarButtonGroups(), internals().originalLeadingBarButtonGroups());
+      EXPECT_EQ(shortcut.trailingBarButtonGroups(), internals().originalTrailingBarButtonGroups());
     } else {
       EXPECT_THAT(shortcut.leadingBarButtonGroups(), IsEmpty());
       EXPECT_THAT(shortcut.trailingBarButtonGroups(), IsEmpty());
@@ -190,9 +192,9 @@ TEST_F(ShowHideTest, AutocorrectionAndTheShortcutBarFollowSecureEntry) {
 TEST_F(ShowHideTest, ShortcutBarOfTheSingleLineViewIsRestoredOnAnAutofillView) {
   show(R"({"autofillType":1,"autocorrection":true})");
   step();
-  const auto& shortcut = bridge().getViewForAutofill(1)->inputAssistantItem();
-  EXPECT_EQ(shortcut.leadingBarButtonGroups(), bridge().originalLeadingBarButtonGroups());
-  EXPECT_EQ(shortcut.trailingBarButtonGroups(), bridge().originalTrailingBarButtonGroups());
+  const auto& shortcut = internals().getViewForAutofill(1)->inputAssistantItem();
+  EXPECT_EQ(shortcut.leadingBarButtonGroups(), internals().originalLeadingBarButtonGroups());
+  EXPECT_EQ(shortcut.trailingBarButtonGroups(), internals().originalTrailingBarButtonGroups());
 }
 
 struct ReturnKeyCase {
@@ -311,7 +313,7 @@ TEST_F(ShowHideTest, UnreadableConfigurationGivesAShowEventWithoutConfiguration)
   for (const char* configuration : {"", "not json", R"({"lineType":)", "42"}) {
     SCOPED_TRACE(configuration);
     show(configuration, u"t", 0, 1);
-    const auto event = std::dynamic_pointer_cast<ZELKeyboardShowEvent>(bridge().popEvent());
+    const auto event = std::dynamic_pointer_cast<ZELKeyboardShowEvent>(internals().popEvent());
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->configuration(), nullptr);
     EXPECT_EQ(event->text(), u"t");
@@ -326,14 +328,14 @@ TEST_F(ShowHideTest, UnreadableConfigurationIsShownWithTheDefaults) {
               "returnKeyType":1,"autocorrection":true,"secure":true,"emojisAllowed":true,
               "characterLimit":5,"characterValidatorJSON":"{}"})");
     drain();
-    ASSERT_NE(bridge().textValidator()->validator(), nullptr);
+    ASSERT_NE(internals().textValidator()->validator(), nullptr);
     ASSERT_EQ(bridge().currentView().get(),
               static_cast<ZELInputView*>(bridge().multilineView().get()));
 
     apply(configuration, u"plain", 5, 5);
 
     EXPECT_EQ(bridge().currentView().get(),
-              static_cast<ZELInputView*>(bridge().singleLineView().get()));
+              static_cast<ZELInputView*>(internals().singleLineView().get()));
     EXPECT_EQ(current().text(), u"plain");
     EXPECT_EQ(current().keyboardType(), int64_t(UIKeyboardType::Default));
     EXPECT_EQ(current().autocorrectionType(), int64_t(UITextAutocorrectionType::No));
@@ -341,23 +343,23 @@ TEST_F(ShowHideTest, UnreadableConfigurationIsShownWithTheDefaults) {
     EXPECT_FALSE(current().isSecureTextEntry());
     EXPECT_EQ(current().autocapitalizationType(), int64_t(UITextAutocapitalizationType::None));
     EXPECT_EQ(current().returnKeyType(), int64_t(UIReturnKeyType::Done));
-    EXPECT_EQ(bridge().characterValidation(), 0);
-    EXPECT_FALSE(bridge().emojisAllowed());
+    EXPECT_EQ(internals().characterValidation(), 0);
+    EXPECT_FALSE(internals().emojisAllowed());
     EXPECT_EQ(bridge().characterLimit(), 0u);
     EXPECT_EQ(bridge().lineType(), 0);
-    EXPECT_FALSE(bridge().multiline());
-    EXPECT_EQ(bridge().textValidator()->validation(), 0);
-    EXPECT_EQ(bridge().textValidator()->lineType(), 0);
-    EXPECT_EQ(bridge().textValidator()->validator(), nullptr);
+    EXPECT_FALSE(internals().multiline());
+    EXPECT_EQ(internals().textValidator()->validation(), 0);
+    EXPECT_EQ(internals().textValidator()->lineType(), 0);
+    EXPECT_EQ(internals().textValidator()->validator(), nullptr);
     EXPECT_EQ(state(), KeyboardState::SwitchingView);  // the view changed back
-    EXPECT_TRUE(bridge().autofillViews().empty());
+    EXPECT_TRUE(internals().autofillViews().empty());
   }
 }
 
 TEST_F(ShowHideTest, HideInHiddenStillGoesPendingAndTakesTheFocus) {
   // Something else gave the view the focus while the keyboard state knew nothing of it.
   ASSERT_TRUE(singleLine().becomeFirstResponder());
-  bridge().setVisibleStartTime(42);
+  internals().setVisibleStartTime(42);
   seconds(0.3);
 
   bridge().hideKeyboard();
@@ -365,10 +367,10 @@ TEST_F(ShowHideTest, HideInHiddenStillGoesPendingAndTakesTheFocus) {
 
   EXPECT_EQ(state(), KeyboardState::PendingHide);
   EXPECT_FALSE(singleLine().isFirstResponder());
-  EXPECT_EQ(bridge().pendingStartTime(), uptime());
-  EXPECT_EQ(bridge().visibleStartTime(), 42);
-  ASSERT_NE(bridge().currentEvent(), nullptr);
-  EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
+  EXPECT_EQ(internals().pendingStartTime(), uptime());
+  EXPECT_EQ(internals().visibleStartTime(), 42);
+  ASSERT_NE(internals().currentEvent(), nullptr);
+  EXPECT_EQ(internals().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
 }
 
 TEST_F(ShowHideTest, ShowThenHideInOneDrainEndsPendingHide) {
@@ -380,8 +382,8 @@ TEST_F(ShowHideTest, ShowThenHideInOneDrainEndsPendingHide) {
   EXPECT_EQ(focused(), nullptr);
   EXPECT_EQ(singleLine().text(), u"pw");
   EXPECT_TRUE(singleLine().isSecureTextEntry());
-  ASSERT_NE(bridge().currentEvent(), nullptr);
-  EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
+  ASSERT_NE(internals().currentEvent(), nullptr);
+  EXPECT_EQ(internals().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
   EXPECT_EQ(bridge().unityEventQueue()->getCount(), 0u);
 }
 
@@ -392,7 +394,7 @@ TEST_F(ShowHideTest, HideKeepsTheRequestsSettingsAndView) {
   EXPECT_EQ(bridge().currentView().get(),
             static_cast<ZELInputView*>(bridge().multilineView().get()));
   EXPECT_EQ(bridge().characterLimit(), 7u);
-  EXPECT_TRUE(bridge().emojisAllowed());
+  EXPECT_TRUE(internals().emojisAllowed());
   EXPECT_EQ(bridge().lineType(), 2);
 }
 
@@ -410,17 +412,17 @@ TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {
 
   seconds(0.001);
   EXPECT_EQ(state(), KeyboardState::PendingShow);
-  EXPECT_EQ(bridge().pendingStartTime(), uptime());
+  EXPECT_EQ(internals().pendingStartTime(), uptime());
   EXPECT_EQ(focused(), &singleLine());
   EXPECT_EQ(HeadlessTextInput::reloadCount(singleLine()), reloads + 1);
 
   // The second step sets everything again on its own.
-  bridge().setKeyboardState(KeyboardState::Hidden);
+  internals().setKeyboardState(KeyboardState::Hidden);
   singleLine().resignFirstResponder();
   seconds(0.05);
   EXPECT_EQ(state(), KeyboardState::PendingShow);
-  EXPECT_EQ(bridge().pendingStartTime(), uptime());
-  EXPECT_EQ(bridge().visibleStartTime(), uptime());
+  EXPECT_EQ(internals().pendingStartTime(), uptime());
+  EXPECT_EQ(internals().visibleStartTime(), uptime());
   EXPECT_EQ(focused(), &singleLine());
   EXPECT_EQ(HeadlessTextInput::reloadCount(singleLine()), reloads + 2);
 
@@ -432,7 +434,7 @@ TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {
 
 TEST_F(ShowHideTest, RestoreKeepsItsControllerAliveAcrossAReinitialisation) {
   std::weak_ptr<ZELNativeKeyboard> old = ZELNativeKeyboard::getInstance();
-  UITextInputView* oldView = old.lock()->singleLineView().get();
+  UITextInputView* oldView = internals().singleLineView().get();
   bridge().restoreKeyboard();
   initializeRecordingBridge();
   ASSERT_FALSE(old.expired());

@@ -95,6 +95,8 @@ class BridgeStressTest : public ::testing::Test {
     return false;
   }
 
+  ZELNativeKeyboardTestSeam internals() const { return ZELNativeKeyboardTestSeam(*bridge_); }
+
   std::thread loop_;
   std::shared_ptr<ZELNativeKeyboard> bridge_;
 };
@@ -153,7 +155,7 @@ TEST_F(BridgeStressTest, EveryPostedEventIsDrainedOnceAndTheLastTextWins) {
             // Built as updateTextEdit builds it, but counted.
             auto event = std::make_shared<Counted<ZELTextEditUpdateEvent>>(text, start, end);
             track(event);
-            bridge_->setNewestTextEditUpdateEventSafe(event);
+            internals().setNewestTextEditUpdateEventSafe(event);
             bridge_->unityEventQueue()->enqueue(event);
             break;
           }
@@ -176,15 +178,15 @@ TEST_F(BridgeStressTest, EveryPostedEventIsDrainedOnceAndTheLastTextWins) {
   bridge_->updateTextEdit(last, 3, 8);
 
   ASSERT_TRUE(waitOnMain([this, &last] {
-    return bridge_->unityEventQueue()->getCount() == 0 && bridge_->lastText() == last;
+    return bridge_->unityEventQueue()->getCount() == 0 && internals().lastText() == last;
   })) << "the queue was not drained";
 
   onMain([&] {
     EXPECT_TRUE(bridge_->unityEventQueue()->checkInvariants());
     EXPECT_EQ(bridge_->currentView()->getText(), last);
-    EXPECT_EQ(bridge_->lastSelectionStartPosition(), 3);
-    EXPECT_EQ(bridge_->lastSelectionEndPosition(), 8);
-    const int32_t state = bridge_->state();
+    EXPECT_EQ(internals().lastSelectionStartPosition(), 3);
+    EXPECT_EQ(internals().lastSelectionEndPosition(), 8);
+    const auto state = int32_t(bridge_->keyboardState());
     EXPECT_GE(state, int32_t(KeyboardState::Hidden));
     EXPECT_LE(state, int32_t(KeyboardState::SwitchingView));
     return 0;

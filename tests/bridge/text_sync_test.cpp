@@ -11,50 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include "bridge_fixture.h"
-#include "platform/foundation/exception.h"
 #include "platform/headless/system_keyboard.h"
 #include "platform/headless/uikit.h"
+#include "tests/bridge/bridge_fixture.h"
+#include "tests/bridge/recording_view.h"
 
 namespace zel::testing {
 namespace {
-
-// Wraps the current view and records what the controller sends it; optionally raises from
-// changeSelection as a failing platform would.
-class RecordingView : public ZELInputView {
- public:
-  explicit RecordingView(std::shared_ptr<ZELInputView> inner) : inner_(std::move(inner)) {}
-  std::vector<std::string> sent;
-  bool selectionRaises = false;
-
-  void changeText(const std::u16string& text) override {
-    sent.push_back("text:" + utf16ToUtf8Lossy(text));
-    inner_->changeText(text);
-  }
-  void changeSelection(int32_t start, int32_t end) override {
-    sent.push_back("selection:" + std::to_string(start) + "," + std::to_string(end));
-    if (selectionRaises) throw NSException(NSRangeException, "selection out of the text");
-    inner_->changeSelection(start, end);
-  }
-  void changeKeyboardType(int64_t v) override { inner_->changeKeyboardType(v); }
-  void changeAutocorrectionType(int64_t v) override { inner_->changeAutocorrectionType(v); }
-  void changeSecureTextEntry(bool v) override { inner_->changeSecureTextEntry(v); }
-  void changeAutocapitalizationType(int64_t v) override { inner_->changeAutocapitalizationType(v); }
-  void changeReturnKeyType(int64_t v) override { inner_->changeReturnKeyType(v); }
-  void changeSmartQuotesType(int64_t v) override { inner_->changeSmartQuotesType(v); }
-  void changeSmartDashesType(int64_t v) override { inner_->changeSmartDashesType(v); }
-  void requestFocus() override { inner_->requestFocus(); }
-  void loseFocus() override { inner_->loseFocus(); }
-  void refreshInputViews() override { inner_->refreshInputViews(); }
-  UITextInputAssistantItem& getShortcut() override { return inner_->getShortcut(); }
-  std::shared_ptr<UIView> getAccesoryView() override { return inner_->getAccesoryView(); }
-  std::u16string getText() override { return inner_->getText(); }
-  int64_t getAutofillType() override { return inner_->getAutofillType(); }
-  UITextInputView& textInput() override { return inner_->textInput(); }
-
- private:
-  std::shared_ptr<ZELInputView> inner_;
-};
 
 class TextSyncTest : public BridgeTest {
  protected:
@@ -70,7 +33,8 @@ class TextSyncTest : public BridgeTest {
     clearCalls();
   }
 
-  static UITextInputView& view() { return bridge().currentView()->textInput(); }
+  // The input the user types into: the key window's first responder.
+  static UITextInputView& view() { return keyboard().input(); }
 
   static std::vector<EngineCall> textUpdates() {
     std::vector<EngineCall> out;
@@ -87,7 +51,7 @@ class TextSyncTest : public BridgeTest {
   // Puts a recorder in front of the current view, after the show has chosen it.
   static std::shared_ptr<RecordingView> recordCurrentView() {
     auto recorder = std::make_shared<RecordingView>(bridge().currentView());
-    bridge().setCurrentView(recorder);
+    internals().setCurrentView(recorder);
     return recorder;
   }
 };
@@ -234,7 +198,7 @@ TEST_F(TextSyncTest, NoValidationReportsThePlatformsTextAndKeepsTheUndoHistory) 
   EXPECT_EQ(updates[2].text, "a1.");
   EXPECT_EQ(updates[2].start, 3);
   EXPECT_EQ(HeadlessUndoManager::actionCount(*view().undoManager()), 3u);
-  EXPECT_EQ(bridge().lastText(), u"a1.");
+  EXPECT_EQ(internals().lastText(), u"a1.");
 }
 
 class WriteBackTest : public TextSyncTest, public ::testing::WithParamInterface<int> {};
@@ -253,9 +217,9 @@ TEST_P(WriteBackTest, MovesTheCaretBackByWhatTheValidatorRemoved) {
   EXPECT_EQ(updates[0].text, "123");
   EXPECT_EQ(updates[0].start, 2);
   EXPECT_EQ(updates[0].end, 2);
-  EXPECT_EQ(bridge().lastText(), u"123");
-  EXPECT_EQ(bridge().lastSelectionStartPosition(), 2);
-  EXPECT_EQ(bridge().lastSelectionEndPosition(), 2);
+  EXPECT_EQ(internals().lastText(), u"123");
+  EXPECT_EQ(internals().lastSelectionStartPosition(), 2);
+  EXPECT_EQ(internals().lastSelectionEndPosition(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, WriteBackTest, ::testing::Values(0, 1), [](const auto& info) {
@@ -284,10 +248,10 @@ TEST_F(TextSyncTest, ChangeDuringAPendingShowIsNotReported) {
   bridge().showKeyboard(u"ab", 2, 2, u"{}");
   seconds(0.05);  // the first step has processed the show; the keyboard is still coming
   ASSERT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
-  ASSERT_NE(bridge().currentEvent(), nullptr);
+  ASSERT_NE(internals().currentEvent(), nullptr);
   keyboard().type(u"c");
   EXPECT_TRUE(textUpdates().empty());
-  EXPECT_EQ(bridge().lastText(), u"ab");
+  EXPECT_EQ(internals().lastText(), u"ab");
 
   seconds(0.5);
   keyboard().type(u"d");
@@ -307,7 +271,7 @@ TEST_F(TextSyncTest, OnlyTheNewestOfSeveralPostedUpdatesIsApplied) {
   EXPECT_EQ(recorder->sent, (std::vector<std::string>{"text:third", "selection:3,4"}));
   EXPECT_EQ(view().text(), u"third");
   EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{3, 4}));
-  EXPECT_EQ(bridge().lastText(), u"third");
+  EXPECT_EQ(internals().lastText(), u"third");
   EXPECT_TRUE(textUpdates().empty());  // the engine's own text is not echoed
 }
 
@@ -333,7 +297,7 @@ TEST_F(TextSyncTest, UpdatesSendOnlyWhatDiffersFromTheLastExchange) {
   seconds(0.1);
   EXPECT_TRUE(recorder->sent.empty());
 
-  bridge().applyTextEditUpdate(u"cb", 1, 1, true);  // forced: both, though equal
+  internals().applyTextEditUpdate(u"cb", 1, 1, true);  // forced: both, though equal
   EXPECT_EQ(recorder->sent, (std::vector<std::string>{"text:cb", "selection:1,1"}));
 
   // Either end of the selection alone counts as new.
@@ -352,9 +316,9 @@ TEST_F(TextSyncTest, FailingApplyIsDroppedSilentlyKeepingWhatWasStored) {
   bridge().updateTextEdit(u"xyz", 1, 1);
   seconds(0.1);
   EXPECT_EQ(view().text(), u"xyz");
-  EXPECT_EQ(bridge().lastText(), u"xyz");
-  EXPECT_EQ(bridge().lastSelectionStartPosition(), 2);
-  EXPECT_EQ(bridge().lastSelectionEndPosition(), 2);
+  EXPECT_EQ(internals().lastText(), u"xyz");
+  EXPECT_EQ(internals().lastSelectionStartPosition(), 2);
+  EXPECT_EQ(internals().lastSelectionEndPosition(), 2);
   EXPECT_TRUE(log.lines().empty());
   EXPECT_TRUE(calls().empty());
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);  // the step carried on
@@ -370,7 +334,7 @@ TEST_F(TextSyncTest, UpdatesPostedFromAnotherThreadLeaveTheNewestInTheSlot) {
   while (!posted) seconds(0.1);  // steps drain while the engine posts
   engineThread.join();
   seconds(0.1);
-  EXPECT_EQ(bridge().getNewestTextEditUpdateEventSafe()->text(), u"100");
+  EXPECT_EQ(internals().getNewestTextEditUpdateEventSafe()->text(), u"100");
   EXPECT_EQ(view().text(), u"100");
 }
 
@@ -399,7 +363,7 @@ TEST_F(TextSyncTest, AutofillViewEndingEditingCancelsOnlyWithoutACurrentEvent) {
 
 TEST_F(TextSyncTest, RequestTextEditUpdateFocusesForAWhileWithoutTouchingTheState) {
   bridge().enableUpdates();
-  UITextInputView& input = view();
+  UITextInputView& input = currentInput();
   bridge().requestTextEditUpdate();
   seconds(0.099);
   EXPECT_FALSE(input.isFirstResponder());

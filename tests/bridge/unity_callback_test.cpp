@@ -61,9 +61,17 @@ class UnityCallbackTest : public ::testing::Test {
     for (const char* buffer : received.buffers) std::free(const_cast<char*>(buffer));
     received = {};
   }
-  ZELUnityCallback callback{textEditUpdate,    keyboardShow,          keyboardHide,
-                            keyboardDone,      keyboardNext,          keyboardCancel,
-                            specialKeyPressed, keyboardHeightChanged, hardwareKeyboardChanged};
+  ZELUnityCallback callback{ZELEngineCallbacks{
+      .onTextEditUpdate = textEditUpdate,
+      .onKeyboardShow = keyboardShow,
+      .onKeyboardHide = keyboardHide,
+      .onKeyboardDone = keyboardDone,
+      .onKeyboardNext = keyboardNext,
+      .onKeyboardCancel = keyboardCancel,
+      .onKeyboardDelete = specialKeyPressed,
+      .onKeyboardHeightChanged = keyboardHeightChanged,
+      .onHardwareKeyboardChanged = hardwareKeyboardChanged,
+  }};
 };
 
 TEST_F(UnityCallbackTest, EachOperationCallsItsOwnPointerOnceWithItsArgument) {
@@ -167,8 +175,7 @@ TEST_F(UnityCallbackTest, HardwareKeyboardFlagPassesOnlyItsLowestBit) {
 
 TEST(UnityCallbackNull, NullPointersAreNeverCalled) {
   received = {};
-  ZELUnityCallback none(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr);
+  ZELUnityCallback none(ZELEngineCallbacks{});
   none.onTextEditUpdate(u"text", 0, 4);
   none.onKeyboardShow();
   none.onKeyboardHide();
@@ -178,11 +185,11 @@ TEST(UnityCallbackNull, NullPointersAreNeverCalled) {
   none.onSpecialKeyPressed(1);
   none.onKeyboardHeightChanged(1);
   none.onHardwareKeyboardChanged(true);
+  none.onCompositionChanged(0, 1);
   EXPECT_TRUE(received.names.empty());
 
   // One missing pointer does not silence the others.
-  ZELUnityCallback some(nullptr, keyboardShow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr);
+  ZELUnityCallback some(ZELEngineCallbacks{.onKeyboardShow = keyboardShow});
   some.onTextEditUpdate(u"text", 0, 4);
   some.onKeyboardShow();
   EXPECT_EQ(received.names, std::vector<std::string>{"keyboardShow"});

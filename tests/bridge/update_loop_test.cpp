@@ -21,6 +21,7 @@
 #include "platform/uikit/keyboard.h"
 #include "platform/uikit/view.h"
 #include "tests/bridge/bridge_fixture.h"
+#include "tests/bridge/recording_view.h"
 
 namespace zel::testing {
 namespace {
@@ -28,60 +29,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-double elapsed() { return double(MainLoop::main().now() - engine().origin) / double(NSEC_PER_SEC); }
 double uptime() { return NSProcessInfo::processInfo().systemUptime(); }
-
-// Stands in as currentView: forwards everything to a real hidden view and records the focus
-// operations the state machine sends, with their time.
-class RecordingView : public ZELInputView {
- public:
-  explicit RecordingView(std::shared_ptr<ZELInputView> inner) : inner_(std::move(inner)) {}
-
-  void requestFocus() override {
-    record("requestFocus");
-    inner_->requestFocus();
-  }
-  void loseFocus() override {
-    record("loseFocus");
-    inner_->loseFocus();
-  }
-  void refreshInputViews() override {
-    record("refreshInputViews");
-    inner_->refreshInputViews();
-  }
-  void changeKeyboardType(int64_t v) override { inner_->changeKeyboardType(v); }
-  void changeAutocorrectionType(int64_t v) override { inner_->changeAutocorrectionType(v); }
-  void changeSecureTextEntry(bool v) override { inner_->changeSecureTextEntry(v); }
-  void changeAutocapitalizationType(int64_t v) override { inner_->changeAutocapitalizationType(v); }
-  void changeReturnKeyType(int64_t v) override { inner_->changeReturnKeyType(v); }
-  void changeSmartQuotesType(int64_t v) override { inner_->changeSmartQuotesType(v); }
-  void changeSmartDashesType(int64_t v) override { inner_->changeSmartDashesType(v); }
-  void changeText(const std::u16string& t) override { inner_->changeText(t); }
-  void changeSelection(int32_t s, int32_t e) override { inner_->changeSelection(s, e); }
-  UITextInputAssistantItem& getShortcut() override { return inner_->getShortcut(); }
-  std::shared_ptr<UIView> getAccesoryView() override { return inner_->getAccesoryView(); }
-  std::u16string getText() override { return inner_->getText(); }
-  int64_t getAutofillType() override { return inner_->getAutofillType(); }
-  UITextInputView& textInput() override { return inner_->textInput(); }
-
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& [name, time] : log_) out.push_back(name);
-    return out;
-  }
-  // Times, in hundredths of a second since SetUp, of each call of that operation.
-  std::vector<int> times(const std::string& name) const {
-    std::vector<int> out;
-    for (const auto& [n, time] : log_)
-      if (n == name) out.push_back(int(std::lround(time * 100)));
-    return out;
-  }
-
- private:
-  void record(std::string name) { log_.emplace_back(std::move(name), elapsed()); }
-  std::shared_ptr<ZELInputView> inner_;
-  std::vector<std::pair<std::string, double>> log_;
-};
 
 // Hundredths of a second: every step from one time to another, 0.1 s apart.
 std::vector<int> stepsFromTo(int from, int to) {
@@ -102,10 +50,10 @@ class UpdateLoopTest : public BridgeTest {
   // hardware keyboard is attached) and whose wait never times out.
   std::shared_ptr<RecordingView> probeSteps() {
     attachHardwareKeyboard();
-    auto view = std::make_shared<RecordingView>(bridge().singleLineView());
-    bridge().setCurrentView(view);
-    bridge().setKeyboardState(KeyboardState::PendingShow);
-    bridge().setPendingStartTime(uptime() + 1000);
+    auto view = std::make_shared<RecordingView>(internals().singleLineView());
+    internals().setCurrentView(view);
+    internals().setKeyboardState(KeyboardState::PendingShow);
+    internals().setPendingStartTime(uptime() + 1000);
     return view;
   }
 
@@ -120,40 +68,44 @@ class UpdateLoopTest : public BridgeTest {
 
 TEST_F(UpdateLoopTest, InitialisationParksTheViewsAndWiresTheController) {
   ZELNativeKeyboard& k = bridge();
+  ZELNativeKeyboardTestSeam internals(k);
   const auto window = UIApplication::sharedApplication().keyWindow();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(k.window(), window);
-  EXPECT_EQ(k.singleLineView()->frame(), CGRectMake(-500, 0, 250, 50));
+  EXPECT_EQ(internals.window(), window);
+  EXPECT_EQ(internals.singleLineView()->frame(), CGRectMake(-500, 0, 250, 50));
   EXPECT_EQ(k.multilineView()->frame(), CGRectMake(-500, -50, 250, 50));
-  EXPECT_EQ(k.viewY(), -100);
-  EXPECT_EQ(k.singleLineView()->superview(), window.get());
+  EXPECT_EQ(internals.viewY(), -100);
+  EXPECT_EQ(internals.singleLineView()->superview(), window.get());
   EXPECT_EQ(k.multilineView()->superview(), window.get());
-  EXPECT_EQ(k.currentView(), k.singleLineView());
+  EXPECT_EQ(k.currentView(), internals.singleLineView());
   EXPECT_EQ(k.keyboardState(), KeyboardState::Hidden);
   EXPECT_FALSE(k.updatesEnabled());
-  EXPECT_TRUE(k.autofillViews().empty());
+  EXPECT_TRUE(internals.autofillViews().empty());
   EXPECT_EQ(k.unityEventQueue()->getCount(), 0u);
-  EXPECT_NE(k.textValidator(), nullptr);
-  EXPECT_EQ(k.currentEvent(), nullptr);
+  EXPECT_NE(internals.textValidator(), nullptr);
+  EXPECT_EQ(internals.currentEvent(), nullptr);
 
   // The shortcut bar's own groups, kept to be put back later.
-  auto& item = k.singleLineView()->inputAssistantItem();
-  EXPECT_FALSE(k.originalLeadingBarButtonGroups().empty());
-  EXPECT_EQ(k.originalLeadingBarButtonGroups(), item.leadingBarButtonGroups());
-  EXPECT_EQ(k.originalTrailingBarButtonGroups(), item.trailingBarButtonGroups());
+  auto& item = internals.singleLineView()->inputAssistantItem();
+  EXPECT_FALSE(internals.originalLeadingBarButtonGroups().empty());
+  EXPECT_EQ(internals.originalLeadingBarButtonGroups(), item.leadingBarButtonGroups());
+  EXPECT_EQ(internals.originalTrailingBarButtonGroups(), item.trailingBarButtonGroups());
 
   // The controller is both views' delegate and the single-line view's change target.
-  EXPECT_EQ(k.singleLineView()->delegate().get(), static_cast<UITextFieldDelegate*>(&k));
+  EXPECT_EQ(internals.singleLineView()->delegate().get(), static_cast<UITextFieldDelegate*>(&k));
   EXPECT_EQ(k.multilineView()->delegate().get(), static_cast<UITextViewDelegate*>(&k));
-  EXPECT_EQ(k.singleLineView()->myDelegate().get(), static_cast<ZELSingleLineViewDelegate*>(&k));
+  EXPECT_EQ(internals.singleLineView()->myDelegate().get(),
+            static_cast<ZELSingleLineViewDelegate*>(&k));
   EXPECT_EQ(k.multilineView()->myDelegate().get(), static_cast<ZELMultilineViewDelegate*>(&k));
-  EXPECT_EQ(HeadlessTextField::targetCount(*k.singleLineView(), UIControlEventEditingChanged), 1u);
+  EXPECT_EQ(
+      HeadlessTextField::targetCount(*internals.singleLineView(), UIControlEventEditingChanged),
+      1u);
 
   // No hardware keyboard: initialisation told the engine nothing.
   EXPECT_THAT(callNames(), IsEmpty());
 
   // The delete key of either view reaches the engine.
-  k.singleLineView()->deleteBackward();
+  internals.singleLineView()->deleteBackward();
   k.multilineView()->deleteBackward();
   EXPECT_THAT(callNames(), ElementsAre("specialKeyPressed", "specialKeyPressed"));
   EXPECT_EQ(calls()[0].keyCode, 1);
@@ -161,22 +113,23 @@ TEST_F(UpdateLoopTest, InitialisationParksTheViewsAndWiresTheController) {
 
 TEST_F(UpdateLoopTest, InitialisationObservesTheFourKeyboardNotifications) {
   ZELNativeKeyboard& k = bridge();
+  ZELNativeKeyboardTestSeam internals(k);
   auto& center = NSNotificationCenter::defaultCenter();
   const CGRect up = CGRectMake(0, 844 - 336, 390, 336);
   const CGRect below = CGRectMake(0, 844, 390, 336);
 
   center.postNotification(
       {UIKeyboardDidChangeFrameNotification, {{UIKeyboardFrameEndUserInfoKey, up}}});
-  EXPECT_EQ(k.currentKeyboardHeight(), 336u);
+  EXPECT_EQ(internals.currentKeyboardHeight(), 336u);
   center.postNotification(
       {UIKeyboardDidHideNotification, {{UIKeyboardFrameEndUserInfoKey, below}}});
-  EXPECT_EQ(k.currentKeyboardHeight(), 0u);
+  EXPECT_EQ(internals.currentKeyboardHeight(), 0u);
   center.postNotification({UIKeyboardDidShowNotification, {{UIKeyboardFrameEndUserInfoKey, up}}});
-  EXPECT_EQ(k.currentKeyboardHeight(), 336u);
+  EXPECT_EQ(internals.currentKeyboardHeight(), 336u);
 
   // Shown for long enough: a hiding the engine did not ask for is a cancel.
-  k.setKeyboardState(KeyboardState::Shown);
-  k.setVisibleStartTime(uptime() - 10);
+  internals.setKeyboardState(KeyboardState::Shown);
+  internals.setVisibleStartTime(uptime() - 10);
   center.postNotification(
       {UIKeyboardWillHideNotification, {{UIKeyboardFrameEndUserInfoKey, below}}});
   EXPECT_THAT(callNames(), ElementsAre("keyboardCancel"));
@@ -189,7 +142,7 @@ TEST_F(UpdateLoopTest, AHardwareKeyboardAtInitialisationIsReportedBeforeItReturn
   initializeRecordingBridge();
   ASSERT_THAT(callNames(), ElementsAre("hardwareKeyboardChanged"));
   EXPECT_TRUE(calls()[0].connected);
-  EXPECT_TRUE(bridge().hardwareKeyboardConnected());
+  EXPECT_TRUE(internals().hardwareKeyboardConnected());
 }
 
 TEST_F(UpdateLoopTest, WithoutAKeyWindowTheViewsAreMadeButPlacedNowhere) {
@@ -197,11 +150,11 @@ TEST_F(UpdateLoopTest, WithoutAKeyWindowTheViewsAreMadeButPlacedNowhere) {
   settings.keyWindow = false;
   HeadlessDevice::shared().apply(settings);
   initializeRecordingBridge();
-  EXPECT_EQ(bridge().window(), nullptr);
-  ASSERT_NE(bridge().singleLineView(), nullptr);
-  EXPECT_EQ(bridge().singleLineView()->superview(), nullptr);
+  EXPECT_EQ(internals().window(), nullptr);
+  ASSERT_NE(internals().singleLineView(), nullptr);
+  EXPECT_EQ(internals().singleLineView()->superview(), nullptr);
   EXPECT_EQ(bridge().multilineView()->superview(), nullptr);
-  EXPECT_EQ(bridge().viewY(), -100);
+  EXPECT_EQ(internals().viewY(), -100);
 
   // A show then ends by the time limit.
   bridge().enableUpdates();
@@ -238,14 +191,14 @@ TEST_F(UpdateLoopTest, DisableLetsOneMoreStepRunAndReenablingKeepsOneChain) {
 
   bridge().disableUpdates();  // at 0.65: the step at 0.7 still runs, then the loop stops
   EXPECT_FALSE(bridge().updatesEnabled());
-  EXPECT_TRUE(bridge().cancelUpdateWhenDone());
+  EXPECT_TRUE(internals().cancelUpdateWhenDone());
   seconds(1);
   EXPECT_EQ(probe->times("requestFocus"), stepsFromTo(0, 70));
   EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
-  EXPECT_FALSE(bridge().cancelUpdateWhenDone());
+  EXPECT_FALSE(internals().cancelUpdateWhenDone());
 
   bridge().disableUpdates();  // stopped: nothing happens
-  EXPECT_FALSE(bridge().cancelUpdateWhenDone());
+  EXPECT_FALSE(internals().cancelUpdateWhenDone());
   bridge().enableUpdates();  // at 1.65 a new chain starts on the next turn
   seconds(0.1);
   auto steps = probe->times("requestFocus");
@@ -276,10 +229,10 @@ TEST_F(UpdateLoopTest, DisableWithQueuedEventsProcessesThemAllInOrderFirst) {
 
   // One step drains both: the show, then the hide, which stays current.
   seconds(0);
-  EXPECT_EQ(bridge().singleLineView()->text(), u"abc");
+  EXPECT_EQ(internals().singleLineView()->text(), u"abc");
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingHide);
-  ASSERT_NE(bridge().currentEvent(), nullptr);
-  EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
+  ASSERT_NE(internals().currentEvent(), nullptr);
+  EXPECT_EQ(internals().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
   EXPECT_EQ(bridge().unityEventQueue()->getCount(), 0u);
 
   // The loop goes on while the hide is current, then stops.
@@ -287,7 +240,7 @@ TEST_F(UpdateLoopTest, DisableWithQueuedEventsProcessesThemAllInOrderFirst) {
   ASSERT_THAT(callNames(), ElementsAre("keyboardHide"));
   EXPECT_EQ(hundredths(calls()[0].time), 10);
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
-  EXPECT_EQ(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(internals().currentEvent(), nullptr);
   EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
 }
 
@@ -308,16 +261,16 @@ TEST_F(UpdateLoopTest, ShowAndHideStayCurrentUntilTheNextDrainTextEditsDoNot) {
   bridge().enableUpdates();
   bridge().updateTextEdit(u"typed", 5, 5);
   seconds(0);
-  EXPECT_EQ(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(internals().currentEvent(), nullptr);
 
   bridge().showKeyboard(u"", 0, 0, u"{}");
   seconds(0.1);  // the step at 0.1 drains the show
-  ASSERT_NE(bridge().currentEvent(), nullptr);
-  EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardShow));
+  ASSERT_NE(internals().currentEvent(), nullptr);
+  EXPECT_EQ(internals().currentEvent()->getType(), int32_t(EventType::KeyboardShow));
   seconds(0.2);  // the keyboard is up at 0.35: the steps at 0.2 and 0.3 wait and drain nothing
-  EXPECT_NE(bridge().currentEvent(), nullptr);
+  EXPECT_NE(internals().currentEvent(), nullptr);
   seconds(0.1);  // the step at 0.4 reports the keyboard and drains again
-  EXPECT_EQ(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(internals().currentEvent(), nullptr);
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
 }
 
@@ -331,8 +284,8 @@ TEST_F(UpdateLoopTest, AShowWhileTheKeyboardIsStillJudgedVisibleCompletesOnTheNe
   keyboard().input().resignFirstResponder();
   seconds(1);
   ASSERT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
-  ASSERT_EQ(bridge().currentKeyboardHeight(), 0u);
-  ASSERT_TRUE(bridge().keyboardVisible());
+  ASSERT_EQ(internals().currentKeyboardHeight(), 0u);
+  ASSERT_TRUE(internals().keyboardVisible());
 
   // No keyboard comes up for the next show, yet the engine hears of it one step after it.
   attachHardwareKeyboard();
@@ -354,10 +307,10 @@ TEST_F(UpdateLoopTest, AnEventOfUnknownTypeIsSkippedAndStaysCurrent) {
   bridge().enableUpdates();
   bridge().disableUpdates();
   seconds(0);
-  EXPECT_EQ(bridge().currentEvent(), foreign);
+  EXPECT_EQ(internals().currentEvent(), foreign);
   EXPECT_EQ(MainLoop::main().pendingCount(), 1u) << "a current event keeps the loop going";
   seconds(0.1);
-  EXPECT_EQ(bridge().currentEvent(), nullptr);
+  EXPECT_EQ(internals().currentEvent(), nullptr);
   EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
 
   // An event that claims a show or hide code without being one is skipped the same way.
@@ -370,8 +323,8 @@ TEST_F(UpdateLoopTest, AnEventOfUnknownTypeIsSkippedAndStaysCurrent) {
     SCOPED_TRACE(code);
     auto impostor = std::make_shared<Impostor>(code);
     bridge().unityEventQueue()->enqueue(impostor);
-    bridge().update();
-    EXPECT_EQ(bridge().currentEvent(), impostor);
+    internals().update();
+    EXPECT_EQ(internals().currentEvent(), impostor);
     EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
   }
   EXPECT_THAT(callNames(), IsEmpty());
@@ -395,13 +348,13 @@ TEST_P(PendingLimitTest, ExactlyOneAndAHalfSecondsStillCountsAsWaiting) {
   if (c.state == KeyboardState::PendingShow) {
     attachHardwareKeyboard();  // the keyboard never comes up
   } else {
-    bridge().setCurrentKeyboardHeight(336);  // a keyboard that never goes
-    bridge().setKeyboardVisible(true);
+    internals().setCurrentKeyboardHeight(336);  // a keyboard that never goes
+    internals().setKeyboardVisible(true);
   }
-  auto view = std::make_shared<RecordingView>(bridge().singleLineView());
-  bridge().setCurrentView(view);
-  bridge().setKeyboardState(c.state);
-  bridge().setPendingStartTime(uptime());
+  auto view = std::make_shared<RecordingView>(internals().singleLineView());
+  internals().setCurrentView(view);
+  internals().setKeyboardState(c.state);
+  internals().setPendingStartTime(uptime());
   bridge().enableUpdates();
 
   seconds(3);
@@ -411,7 +364,7 @@ TEST_P(PendingLimitTest, ExactlyOneAndAHalfSecondsStillCountsAsWaiting) {
   EXPECT_EQ(hundredths(done[0].time), 160);
   EXPECT_EQ(bridge().keyboardState(), c.after);
   if (c.after == KeyboardState::Hidden) {
-    EXPECT_NEAR(bridge().visibleStartTime() - bridge().pendingStartTime(), 1.6, 1e-6);
+    EXPECT_NEAR(internals().visibleStartTime() - internals().pendingStartTime(), 1.6, 1e-6);
   }
 }
 
@@ -425,11 +378,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UpdateLoopTest, SwitchingViewWaitsForTheOldKeyboardWithoutATimeLimit) {
   auto view = std::make_shared<RecordingView>(bridge().multilineView());
-  bridge().setCurrentView(view);
-  bridge().setKeyboardState(KeyboardState::SwitchingView);
-  bridge().setCurrentKeyboardHeight(336);  // the previous view's keyboard is still up
-  bridge().setKeyboardVisible(true);
-  bridge().setPendingStartTime(uptime());
+  internals().setCurrentView(view);
+  internals().setKeyboardState(KeyboardState::SwitchingView);
+  internals().setCurrentKeyboardHeight(336);  // the previous view's keyboard is still up
+  internals().setKeyboardVisible(true);
+  internals().setPendingStartTime(uptime());
   bridge().updateTextEdit(u"waiting", 7, 7);
   bridge().enableUpdates();
 
@@ -439,7 +392,7 @@ TEST_F(UpdateLoopTest, SwitchingViewWaitsForTheOldKeyboardWithoutATimeLimit) {
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
   EXPECT_THAT(callNames(), IsEmpty());
 
-  bridge().setCurrentKeyboardHeight(0);  // it has gone
+  internals().setCurrentKeyboardHeight(0);  // it has gone
   seconds(0.1);
   EXPECT_THAT(view->names(), ElementsAre("requestFocus", "refreshInputViews"));
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
@@ -481,24 +434,26 @@ void hideThenShow() {
 
 TEST_F(UpdateLoopTest, ARequestPostedFromInsideACallbackIsDrainedInTheSameStep) {
   attachHardwareKeyboard();  // no keyboard comes or goes by itself
-  bridge().setUnityCallback(
-      std::make_shared<ZELUnityCallback>(callbacks::textEditUpdate, showThenHide, hideThenShow,
-                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  internals().setUnityCallback(std::make_shared<ZELUnityCallback>(ZELEngineCallbacks{
+      .onTextEditUpdate = callbacks::textEditUpdate,
+      .onKeyboardShow = showThenHide,
+      .onKeyboardHide = hideThenShow,
+  }));
   bridge().enableUpdates();
 
-  bridge().setKeyboardState(KeyboardState::PendingShow);
-  bridge().setPendingStartTime(uptime() - 10);  // the wait is over
+  internals().setKeyboardState(KeyboardState::PendingShow);
+  internals().setPendingStartTime(uptime() - 10);  // the wait is over
   seconds(0);
   EXPECT_THAT(callNames(), ElementsAre("keyboardShow"));
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingHide);
-  ASSERT_NE(bridge().currentEvent(), nullptr);
-  EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
+  ASSERT_NE(internals().currentEvent(), nullptr);
+  EXPECT_EQ(internals().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
 
   seconds(0.1);  // no keyboard to wait for: the hide completes
   EXPECT_THAT(callNames(), ElementsAre("keyboardShow", "keyboardHide"));
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
-  ASSERT_NE(bridge().currentEvent(), nullptr);
-  EXPECT_EQ(bridge().currentEvent()->getType(), int32_t(EventType::KeyboardShow));
+  ASSERT_NE(internals().currentEvent(), nullptr);
+  EXPECT_EQ(internals().currentEvent()->getType(), int32_t(EventType::KeyboardShow));
   EXPECT_EQ(bridge().unityEventQueue()->getCount(), 0u);
 }
 
@@ -542,7 +497,7 @@ TEST_F(UpdateLoopTest, EngineThreadsThatKeepPostingCannotKeepAStepGoing) {
 
 TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) {
   std::weak_ptr<ZELNativeKeyboard> first = ZELNativeKeyboard::getInstance();
-  auto oldSingleLine = bridge().singleLineView();
+  auto oldSingleLine = internals().singleLineView();
   auto oldMultiline = bridge().multilineView();
   bridge().enableUpdates();
   seconds(0.25);  // steps at 0, 0.1, 0.2

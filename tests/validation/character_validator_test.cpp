@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/foundation/utf.h"
+#include "tests/validation/test_seams.h"
 #include "validation/json_text.h"
 
 namespace zel {
@@ -117,9 +118,9 @@ TEST(CharacterCondition, CharacterInString) {
 }
 
 TEST(CharacterCondition, OccurrenceTableStandsInForTheCount) {
-  ZELCharacterCondition condition;
-  condition.setConditionOperator(static_cast<int32_t>(ConditionOperator::OccurrencesLessThan));
-  condition.setConditionIntValue2(2);
+  const ZELCharacterCondition condition(
+      JSONValue{{"conditionOperator", static_cast<int32_t>(ConditionOperator::OccurrencesLessThan)},
+                {"conditionIntValue2", 2}});
   std::vector<int32_t> table(65536, 0);
   const std::u16string text = u"aa";
   // The buffer says two, the table says one: the table wins when given.
@@ -207,12 +208,12 @@ TEST(CharacterValidator, ParsingAgainReplacesTheLists) {
   ZELCharacterValidator v(*doc);
   ASSERT_EQ(v.rules().size(), 2u);
   EXPECT_EQ(v.rules()[0]->conditions().size(), 2u);
-  v.parseJSON(*doc);
+  ZELCharacterValidatorTestSeam::parseJSON(v, *doc);
   EXPECT_EQ(v.rules().size(), 2u);
   ZELCharacterRule rule((*doc)["rules"][0]);
-  rule.parseJSON((*doc)["rules"][0]);
+  ZELCharacterValidatorTestSeam::parseJSON(rule, (*doc)["rules"][0]);
   EXPECT_EQ(rule.conditions().size(), 2u);
-  v.parseJSON(JSONValue::object());
+  ZELCharacterValidatorTestSeam::parseJSON(v, JSONValue::object());
   EXPECT_TRUE(v.rules().empty());
   EXPECT_EQ(v.otherCharacterAction(), 0);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/utf.h"
+#include "tests/validation/test_seams.h"
 #include "validation/character_validator.h"
 #include "validation/text_validator.h"
 
@@ -31,7 +32,7 @@ inline std::string replayEdits(
     std::u16string text, const std::vector<std::shared_ptr<ZELCharacterValidator>>& validators,
     std::string_view script, int32_t validation, int32_t checkpointSpacing) {
   ZELTextValidator resuming;
-  resuming.setCheckpointSpacingForTesting(checkpointSpacing);
+  ZELTextValidatorTestSeam::setCheckpointSpacing(resuming, checkpointSpacing);
   resuming.setValidation(validation);
   std::size_t validatorIndex = 0;
   if (!validators.empty()) resuming.setValidator(validators[0]);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/utf.h"
+#include "tests/validation/test_seams.h"
 #include "validation/character_validator.h"
 #include "validation/json_text.h"
 
@@ -161,7 +162,7 @@ TEST(KeyboardConfiguration, ParsingAgainStartsFromNothing) {
       u"\"smartPunctuation\": true}");
   ZELNativeKeyboardConfiguration c(*first);
   ASSERT_NE(c.characterValidator(), nullptr);
-  c.parseJSON(JSONValue::object());
+  ZELNativeKeyboardConfigurationTestSeam::parseJSON(c, JSONValue::object());
   expectDefaults(c);
 }
 

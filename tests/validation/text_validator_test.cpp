@@ -13,6 +13,7 @@
 
 #include "platform/foundation/utf.h"
 #include "tests/validation/edit_replay.h"
+#include "tests/validation/test_seams.h"
 #include "validation/character_validator.h"
 #include "validation/json_text.h"
 
@@ -483,7 +484,7 @@ TEST(TextValidator, ResumingNoticesWhereTheFutureDiffers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ZELTextValidator resuming;
-    resuming.setCheckpointSpacingForTesting(1);
+    ZELTextValidatorTestSeam::setCheckpointSpacing(resuming, 1);
     resuming.setValidation(c.validation);
     if (c.validator) resuming.setValidator(validatorFrom(c.validator));
     std::u16string text = c.text;
