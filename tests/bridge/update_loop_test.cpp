@@ -530,23 +530,43 @@ TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) 
   EXPECT_THAT(callNames(), IsEmpty());
 }
 
+// Whether a controller has everything initialisation sets up before it shares it, up to the
+// shortcut bar's groups, saved last but for the notification observers.
+bool wholeController(ZELNativeKeyboard& keyboard) {
+  const ZELNativeKeyboardTestSeam internals(keyboard);
+  return keyboard.unityEventQueue() && internals.unityCallback() && internals.textValidator() &&
+         internals.singleLineView() && keyboard.multilineView() && keyboard.currentView() &&
+         internals.viewY() == -100 && !internals.originalLeadingBarButtonGroups().empty();
+}
+
 TEST_F(UpdateLoopTest, AnEngineThreadNeverReachesAHalfBuiltController) {
+  // An engine thread keeps posting requests to whichever controller is shared, checking each
+  // time that it is whole, and counts the controllers it reaches.
   std::atomic<bool> done{false};
-  std::atomic<int> posted{0};
-  std::thread engine([&] {
+  std::atomic<int> reached{0}, halfBuilt{0};
+  std::thread engineThread([&] {
+    const ZELNativeKeyboard* last = nullptr;
     while (!done.load()) {
-      if (std::shared_ptr<ZELNativeKeyboard> keyboard = ZELNativeKeyboard::getInstance()) {
-        keyboard->hideKeyboard();
-        keyboard->updateTextEdit(u"x", 1, 1);
-        posted.fetch_add(1);
+      std::shared_ptr<ZELNativeKeyboard> keyboard = ZELNativeKeyboard::getInstance();
+      if (!wholeController(*keyboard)) {
+        halfBuilt.fetch_add(1);
+        continue;  // its requests would find no queue
       }
+      if (keyboard.get() != last) {
+        last = keyboard.get();
+        reached.fetch_add(1);
+      }
+      keyboard->hideKeyboard();
+      keyboard->updateTextEdit(u"x", 1, 1);
     }
   });
-  for (int i = 0; i < 50; ++i) initializeRecordingBridge();
-  while (posted.load() == 0) std::this_thread::yield();
+  // Initialisations go on until the engine thread has reached a good number of the controllers
+  // they share: it is then surely reaching for each new one while it is being set up.
+  for (int i = 0; i < 5000 && reached.load() < 20; ++i) initializeRecordingBridge();
   done = true;
-  engine.join();
-  EXPECT_GT(bridge().unityEventQueue()->getCount() + posted.load(), 0u);
+  engineThread.join();
+  EXPECT_EQ(halfBuilt.load(), 0);
+  EXPECT_GE(reached.load(), 20);
 }
 
 }  // namespace
