@@ -4,7 +4,8 @@
 //
 //   stopped   not enabled, not cancelling, no step scheduled
 //   running   enabled, a step scheduled, re-armed after every run
-//   stopping  cancelling: the step scheduled still runs, then the chain ends
+//   stopping  cancelling: the step scheduled still runs, and is re-armed until a run finds
+//             itself finished; then the chain ends
 //
 // enable() takes stopped to running (the first run on the next turn of the main queue) and
 // stopping back to running (the chain already scheduled goes on: never two chains from one
