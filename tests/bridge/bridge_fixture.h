@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,10 +12,12 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bridge/native_keyboard.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/notification_center.h"
 #include "platform/foundation/utf.h"
 #include "platform/headless/credential_store.h"
 #include "platform/headless/device.h"
@@ -181,6 +184,31 @@ class BridgeTest : public ::testing::Test {
     std::lock_guard<std::mutex> lock(engine().mutex);
     engine().calls.clear();
   }
+  static std::vector<EngineCall> callsNamed(const std::string& name) {
+    std::vector<EngineCall> out;
+    for (const auto& c : calls())
+      if (c.name == name) out.push_back(c);
+    return out;
+  }
+
+  // Changes the device's settings.
+  template <class Change>
+  static void applyDevice(Change change) {
+    DeviceSettings settings = HeadlessDevice::shared().settings();
+    change(settings);
+    HeadlessDevice::shared().apply(settings);
+  }
+  // The engine asks for the keyboard with the update loop running; the first step drains the
+  // request at once.
+  static void requestShow(const std::string& configuration = "{}") {
+    bridge().enableUpdates();
+    bridge().showKeyboard(u"", 0, 0, u16(configuration));
+  }
+  static void post(const NSNotificationName& name, std::unordered_map<std::string, std::any> info) {
+    NSNotificationCenter::defaultCenter().postNotification({name, std::move(info)});
+  }
+  // The user dismisses the keyboard from the focused input.
+  static void userDismisses() { keyboard().input().resignFirstResponder(); }
 
   LogCapture log;
 };

@@ -36,12 +36,7 @@ class TextSyncTest : public BridgeTest {
   // The input the user types into: the key window's first responder.
   static UITextInputView& view() { return keyboard().input(); }
 
-  static std::vector<EngineCall> textUpdates() {
-    std::vector<EngineCall> out;
-    for (const auto& c : calls())
-      if (c.name == "textEditUpdate") out.push_back(c);
-    return out;
-  }
+  static std::vector<EngineCall> textUpdates() { return callsNamed("textEditUpdate"); }
 
   static std::pair<int64_t, int64_t> viewSelection() {
     auto range = view().selectedTextRange().value();

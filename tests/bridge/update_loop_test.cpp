@@ -41,9 +41,7 @@ std::vector<int> stepsFromTo(int from, int to) {
 class UpdateLoopTest : public BridgeTest {
  protected:
   static void attachHardwareKeyboard() {
-    DeviceSettings settings = HeadlessDevice::shared().settings();
-    settings.hardwareKeyboardAttached = true;
-    HeadlessDevice::shared().apply(settings);
+    applyDevice([](DeviceSettings& s) { s.hardwareKeyboardAttached = true; });
   }
 
   // Makes every step visible as one focus request: a keyboard is wanted that never comes (a
@@ -57,12 +55,6 @@ class UpdateLoopTest : public BridgeTest {
     return view;
   }
 
-  static std::vector<EngineCall> callsNamed(const std::string& name) {
-    std::vector<EngineCall> out;
-    for (const auto& c : calls())
-      if (c.name == name) out.push_back(c);
-    return out;
-  }
   static int hundredths(double time) { return int(std::lround(time * 100)); }
 };
 
