@@ -25,7 +25,7 @@ ZELThreadsafeQueue::~ZELThreadsafeQueue() { releaseChain(std::move(firstNode_));
 void ZELThreadsafeQueue::enqueue(std::shared_ptr<ZELIUnityEvent> value) {
   auto node = std::make_unique<ZELQueueNode>(std::move(value));
   node->fromMainThread = NSThread::isMainThread();
-  std::lock_guard<std::mutex> lock(queueLock_);
+  MutexLock lock(queueLock_);
   node->number = enqueued_++;
   ZELQueueNode* added = node.get();
   if (!firstNode_) {
@@ -56,7 +56,7 @@ std::unique_ptr<ZELQueueNode> ZELThreadsafeQueue::unlinkLocked(ZELQueueNode* nod
 std::shared_ptr<ZELIUnityEvent> ZELThreadsafeQueue::dequeue() {
   std::unique_ptr<ZELQueueNode> first;
   {
-    std::lock_guard<std::mutex> lock(queueLock_);
+    MutexLock lock(queueLock_);
     if (!firstNode_) return nullptr;
     first = unlinkLocked(firstNode_.get());
   }
@@ -64,14 +64,14 @@ std::shared_ptr<ZELIUnityEvent> ZELThreadsafeQueue::dequeue() {
 }
 
 uint64_t ZELThreadsafeQueue::enqueuedCount() const {
-  std::lock_guard<std::mutex> lock(queueLock_);
+  MutexLock lock(queueLock_);
   return enqueued_;
 }
 
 std::shared_ptr<ZELIUnityEvent> ZELThreadsafeQueue::dequeueUpTo(uint64_t mark) {
   std::unique_ptr<ZELQueueNode> taken;
   {
-    std::lock_guard<std::mutex> lock(queueLock_);
+    MutexLock lock(queueLock_);
     // Values before the mark are all at the front; past them, only the main thread's count.
     ZELQueueNode* node = firstNode_.get();
     while (node != nullptr && node->number >= mark && !node->fromMainThread)
@@ -83,7 +83,7 @@ std::shared_ptr<ZELIUnityEvent> ZELThreadsafeQueue::dequeueUpTo(uint64_t mark) {
 }
 
 bool ZELThreadsafeQueue::contains(const ZELIUnityEvent* value) const {
-  std::lock_guard<std::mutex> lock(queueLock_);
+  MutexLock lock(queueLock_);
   if (count_ == 0) return false;
   for (const ZELQueueNode* node = firstNode_.get(); node != nullptr; node = node->next.get()) {
     if (node->value.get() == value) return true;
@@ -92,14 +92,14 @@ bool ZELThreadsafeQueue::contains(const ZELIUnityEvent* value) const {
 }
 
 uint64_t ZELThreadsafeQueue::getCount() const {
-  std::lock_guard<std::mutex> lock(queueLock_);
+  MutexLock lock(queueLock_);
   return count_;
 }
 
 void ZELThreadsafeQueue::clear() {
   std::unique_ptr<ZELQueueNode> chain;
   {
-    std::lock_guard<std::mutex> lock(queueLock_);
+    MutexLock lock(queueLock_);
     chain = std::move(firstNode_);
     lastNode_ = nullptr;
     count_ = 0;
@@ -109,7 +109,7 @@ void ZELThreadsafeQueue::clear() {
 }
 
 bool ZELThreadsafeQueue::checkInvariants() const {
-  std::lock_guard<std::mutex> lock(queueLock_);
+  MutexLock lock(queueLock_);
   if (count_ == 0) return !firstNode_ && lastNode_ == nullptr;
   if (!firstNode_ || lastNode_ == nullptr) return false;
   if (firstNode_->previous != nullptr || lastNode_->next) return false;

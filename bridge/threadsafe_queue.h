@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "bridge/events.h"
+#include "platform/foundation/mutex.h"
 
 namespace zel {
 
@@ -45,14 +45,15 @@ class ZELThreadsafeQueue {
   bool checkInvariants() const;
 
  private:
-  mutable std::mutex queueLock_;
-  std::unique_ptr<ZELQueueNode> firstNode_;
-  ZELQueueNode* lastNode_ = nullptr;
-  uint64_t count_ = 0;
-  uint64_t enqueued_ = 0;
+  mutable Mutex queueLock_;
+  // The nodes in the chain, too, are reached only under the lock.
+  std::unique_ptr<ZELQueueNode> firstNode_ ZEL_GUARDED_BY(queueLock_) ZEL_PT_GUARDED_BY(queueLock_);
+  ZELQueueNode* lastNode_ ZEL_GUARDED_BY(queueLock_) ZEL_PT_GUARDED_BY(queueLock_) = nullptr;
+  uint64_t count_ ZEL_GUARDED_BY(queueLock_) = 0;
+  uint64_t enqueued_ ZEL_GUARDED_BY(queueLock_) = 0;
 
-  // Takes `node` out of the chain; the lock is held.
-  std::unique_ptr<ZELQueueNode> unlinkLocked(ZELQueueNode* node);
+  // Takes `node` out of the chain.
+  std::unique_ptr<ZELQueueNode> unlinkLocked(ZELQueueNode* node) ZEL_REQUIRES(queueLock_);
 };
 
 }  // namespace zel
