@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/process_info.h"
 #include "platform/foundation/thread.h"
 #include "platform/uikit/keyboard.h"
@@ -23,14 +24,15 @@ constexpr double kHiddenViewHeight = 50;
 // How long a show or hide may wait for the system keyboard before the engine is told anyway.
 constexpr double kPendingTimeLimit = 1.5;
 
-std::mutex& sharedInstanceLock() {
-  static std::mutex lock;
-  return lock;
-}
+// The shared controller, read from any thread.
+struct SharedInstance {
+  Mutex lock;
+  std::shared_ptr<ZELNativeKeyboard> keyboard ZEL_GUARDED_BY(lock);
+};
 
-std::shared_ptr<ZELNativeKeyboard>& sharedInstanceSlot() {
-  static std::shared_ptr<ZELNativeKeyboard> instance;
-  return instance;
+SharedInstance& sharedInstance() {
+  static SharedInstance shared;
+  return shared;
 }
 
 double now() { return NSProcessInfo::processInfo().systemUptime(); }
@@ -56,8 +58,9 @@ void ZELNativeKeyboard::initialize(const ZELEngineCallbacks& callbacks) {
 }
 
 std::shared_ptr<ZELNativeKeyboard> ZELNativeKeyboard::getInstance() {
-  std::lock_guard<std::mutex> lock(sharedInstanceLock());
-  return sharedInstanceSlot();
+  SharedInstance& shared = sharedInstance();
+  MutexLock lock(shared.lock);
+  return shared.keyboard;
 }
 
 void ZELNativeKeyboard::initWithOnTextEditUpdate(const ZELEngineCallbacks& callbacks) {
@@ -102,8 +105,9 @@ void ZELNativeKeyboard::initWithOnTextEditUpdate(const ZELEngineCallbacks& callb
   // request meanwhile reaches the previous controller, never one without its queue.
   std::shared_ptr<ZELNativeKeyboard> previous;
   {
-    std::lock_guard<std::mutex> lock(sharedInstanceLock());
-    previous = std::exchange(sharedInstanceSlot(), self);
+    SharedInstance& shared = sharedInstance();
+    MutexLock lock(shared.lock);
+    previous = std::exchange(shared.keyboard, self);
   }
   // The previous controller goes here, outside the lock; its views stay in their window and,
   // holding it only weakly, call nothing from now on.

@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,6 +21,7 @@
 #include "bridge/repeating_step.h"
 #include "bridge/threadsafe_queue.h"
 #include "bridge/unity_callback.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
@@ -265,10 +265,10 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   ZELCompositionRange lastCompositionRange_;
   std::optional<ZELComposition> composition_;
   ZELAskedEdit lastAskedEdit_;
-  // Written by engine threads: read and written only under newestTextEditUpdateLock_, through
-  // setNewestTextEditUpdateEventSafe / getNewestTextEditUpdateEventSafe.
-  std::shared_ptr<ZELTextEditUpdateEvent> newestTextEditUpdateEventSafe_;
-  std::mutex newestTextEditUpdateLock_;
+  // The newest text edit update: set by engine threads (updateTextEdit), read by the update step.
+  Mutex newestTextEditUpdateLock_;
+  std::shared_ptr<ZELTextEditUpdateEvent> newestTextEditUpdateEventSafe_
+      ZEL_GUARDED_BY(newestTextEditUpdateLock_);
 };
 
 }  // namespace zel

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -362,14 +361,14 @@ void ZELNativeKeyboard::setNewestTextEditUpdateEventSafe(
     std::shared_ptr<ZELTextEditUpdateEvent> event) {
   std::shared_ptr<ZELTextEditUpdateEvent> previous;
   {
-    std::lock_guard<std::mutex> lock(newestTextEditUpdateLock_);
+    MutexLock lock(newestTextEditUpdateLock_);
     previous = std::exchange(newestTextEditUpdateEventSafe_, std::move(event));
   }
   // previous is released here, outside the lock.
 }
 
 std::shared_ptr<ZELTextEditUpdateEvent> ZELNativeKeyboard::getNewestTextEditUpdateEventSafe() {
-  std::lock_guard<std::mutex> lock(newestTextEditUpdateLock_);
+  MutexLock lock(newestTextEditUpdateLock_);
   return newestTextEditUpdateEventSafe_;
 }
 
