@@ -34,8 +34,6 @@
 // lock itself.
 #define ZEL_ACQUIRE(...) ZEL_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define ZEL_RELEASE(...) ZEL_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
-// On a function: returns a reference to the given lock, so that callers may name it.
-#define ZEL_RETURN_CAPABILITY(lock) ZEL_THREAD_ANNOTATION(lock_returned(lock))
 
 namespace zel {
 
