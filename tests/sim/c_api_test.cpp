@@ -156,6 +156,9 @@ TEST_F(CApi, SimRefusesWhatItCannotPerform) {
   const Case cases[] = {
       {"{\"do\":\"showKeyboard\"}", "engine call"},
       {"{\"do\":\"jump\"}", "unknown \"do\": \"jump\""},
+      // The fields before "at", and "thread" one unknown field among others.
+      {"{\"do\":\"type\",\"text\":5,\"at\":\"soon\"}", "\"text\" must be a string"},
+      {"{\"do\":\"type\",\"abc\":1,\"thread\":\"main\"}", "unknown field: \"abc\""},
       {"nonsense", "not JSON"},
       {nullptr, "no line"},
   };

@@ -126,6 +126,27 @@ TEST(Player, MalformedLinesStopWithTheLineNumberAfterTheTraceSoFar) {
       {"{\"do\":\"compose\",\"text\":\"ni\",\"caret\":3}",
        "-:5: \"caret\" must lie within \"text\": 0 to 2 UTF-16 units"},
       {"{\"do\":\"commit\",\"text\":1}", "-:5: \"text\" must be a string"},
+      {"{\"do\":\"select\",\"end\":1}", "-:5: \"select\" needs \"start\""},
+      {"{\"do\":\"delete\",\"count\":-1}", "-:5: \"count\" must be from 0 to 100000"},
+      {"{\"do\":\"device\",\"idiom\":true}",
+       "-:5: \"idiom\" must be an integer or \"phone\", \"pad\", \"tv\", \"carPlay\", "
+       "\"unspecified\""},
+      {"{\"do\":\"initialize\",\"nullCallbacks\":\"onKeyboardShow\"}",
+       "-:5: \"nullCallbacks\" must be a list of names"},
+      // Which of two faults is named: unknown fields first, then the fields in the order they are
+      // read; "at" and an engine line's "thread" before either, and "thread" on a user line first.
+      {"{\"do\":\"device\",\"zoom\":1,\"scale\":-1}", "-:5: unknown field: \"zoom\""},
+      {"{\"do\":\"device\",\"idiom\":\"watch\",\"scale\":-1}",
+       "-:5: \"scale\" must be a number at or above 0"},
+      {"{\"do\":\"showKeyboard\",\"text\":1,\"selectionStart\":\"x\"}",
+       "-:5: \"text\" must be a string"},
+      {"{\"do\":\"initialize\",\"nullCallbacks\":[\"onNothing\",5]}",
+       "-:5: \"nullCallbacks\" names an unknown callback: \"onNothing\""},
+      {"{\"do\":\"type\",\"text\":5,\"at\":\"soon\"}", "-:5: \"at\" must be a number of seconds"},
+      {"{\"do\":\"hideKeyboard\",\"abc\":1,\"thread\":\"ui\"}",
+       "-:5: \"thread\" must be \"main\" or \"engine\""},
+      {"{\"do\":\"initialize\",\"thread\":\"main\"}", "-:5: unknown field: \"thread\""},
+      {"{\"do\":\"type\",\"abc\":1,\"thread\":\"main\"}", "-:5: unknown field: \"thread\""},
   };
   // Comment and blank lines count for the line number.
   const std::string prefix =
