@@ -8,6 +8,7 @@
 #include "platform/foundation/utf.h"
 #include "platform/headless/credential_store.h"
 #include "sim/scenario.h"
+#include "sim/scenario_actions.h"
 #include "sim/simulator_table.h"
 #include "sim/world.h"
 #include "sim/zelsim.h"

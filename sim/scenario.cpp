@@ -8,13 +8,7 @@
 #include <ios>
 #include <istream>
 #include <limits>
-#include <map>
 #include <system_error>
-#include <vector>
-
-#include "platform/foundation/utf.h"
-#include "platform/headless/device.h"
-#include "sim/world.h"
 
 namespace zel::sim {
 
@@ -92,131 +86,6 @@ std::string checkedLineText(std::string_view text) {
   return out;
 }
 
-const std::map<std::string, LineKind, std::less<>>& actions() {
-  static const std::map<std::string, LineKind, std::less<>> table = {
-      {"initialize", LineKind::Engine},
-      {"enableUpdates", LineKind::Engine},
-      {"disableUpdates", LineKind::Engine},
-      {"showKeyboard", LineKind::Engine},
-      {"hideKeyboard", LineKind::Engine},
-      {"restoreKeyboard", LineKind::Engine},
-      {"updateTextEdit", LineKind::Engine},
-      {"requestTextEditUpdate", LineKind::Engine},
-      {"enableHardwareKeyboardUpdates", LineKind::Engine},
-      {"disableHardwareKeyboardUpdates", LineKind::Engine},
-      {"saveCredentials", LineKind::Engine},
-      {"type", LineKind::User},
-      {"paste", LineKind::User},
-      {"return", LineKind::User},
-      {"delete", LineKind::User},
-      {"select", LineKind::User},
-      {"dismissKeyboard", LineKind::User},
-      {"autofill", LineKind::User},
-      {"compose", LineKind::User},
-      {"commit", LineKind::User},
-      {"attachHardwareKeyboard", LineKind::Device},
-      {"detachHardwareKeyboard", LineKind::Device},
-      {"device", LineKind::Device},
-      {"credentialStore", LineKind::Device},
-      {"wait", LineKind::Wait},
-  };
-  return table;
-}
-
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
-
-[[noreturn]] void wrongType(const char* key, const char* what) {
-  throw ScenarioError(quoted(key) + " must be " + what);
-}
-
-double nonNegativeNumber(const Json& line, const char* key, double fallback) {
-  double v = numberField(line, key, fallback);
-  if (!std::isfinite(v) || v < 0) wrongType(key, "a number at or above 0");
-  return v;
-}
-
-HardwareKeyboardLookup lookupNamed(const std::string& name) {
-  static const std::map<std::string, HardwareKeyboardLookup, std::less<>> table = {
-      {"ok", HardwareKeyboardLookup::Ok},
-      {"missing", HardwareKeyboardLookup::ClassMissing},
-      {"wrongClass", HardwareKeyboardLookup::WrongInstanceClass},
-      {"queryMissing", HardwareKeyboardLookup::QueryMissing},
-      {"raises", HardwareKeyboardLookup::Raises},
-  };
-  auto it = table.find(name);
-  if (it == table.end()) {
-    throw ScenarioError(
-        "\"hardwareKeyboardLookup\" must be \"ok\", \"missing\", \"wrongClass\", "
-        "\"queryMissing\" or \"raises\"");
-  }
-  return it->second;
-}
-
-int64_t idiomOf(const Json& value) {
-  if (value.is_number_integer()) return value.get<int64_t>();
-  if (value.is_string()) {
-    static const std::map<std::string, int64_t, std::less<>> table = {
-        {"unspecified", -1}, {"phone", 0}, {"pad", 1}, {"tv", 2}, {"carPlay", 3}};
-    auto it = table.find(value.get<std::string>());
-    if (it != table.end()) return it->second;
-  }
-  throw ScenarioError(
-      "\"idiom\" must be an integer or \"phone\", \"pad\", \"tv\", \"carPlay\", \"unspecified\"");
-}
-
-// The device fields of a line, read and checked before anything changes.
-std::function<void()> deviceAction(const Json& line) {
-  allowOnly(line, {"scale", "nativeScale", "idiom", "windowWidth", "windowHeight", "keyboardHeight",
-                   "accessoryHeight", "animation", "systemVersion", "keyWindow",
-                   "hardwareKeyboardLookup", "smartPunctuation"});
-  std::vector<std::function<void(DeviceSettings&)>> changes;
-  auto number = [&](const char* key, double DeviceSettings::*field) {
-    if (!line.contains(key)) return;
-    double v = nonNegativeNumber(line, key, 0);
-    changes.push_back([field, v](DeviceSettings& s) { s.*field = v; });
-  };
-  number("scale", &DeviceSettings::scale);
-  number("nativeScale", &DeviceSettings::nativeScale);
-  number("windowWidth", &DeviceSettings::windowWidth);
-  number("windowHeight", &DeviceSettings::windowHeight);
-  number("keyboardHeight", &DeviceSettings::keyboardHeight);
-  number("accessoryHeight", &DeviceSettings::accessoryHeight);
-  number("animation", &DeviceSettings::animationSeconds);
-  if (line.contains("idiom")) {
-    int64_t idiom = idiomOf(line["idiom"]);
-    changes.push_back([idiom](DeviceSettings& s) { s.idiom = idiom; });
-  }
-  if (line.contains("systemVersion")) {
-    std::string version = stringField(line, "systemVersion");
-    changes.push_back([version](DeviceSettings& s) { s.systemVersion = version; });
-  }
-  if (line.contains("keyWindow")) {
-    bool keyWindow = boolField(line, "keyWindow", true);
-    changes.push_back([keyWindow](DeviceSettings& s) { s.keyWindow = keyWindow; });
-  }
-  if (line.contains("smartPunctuation")) {
-    bool smart = boolField(line, "smartPunctuation", true);
-    changes.push_back([smart](DeviceSettings& s) { s.smartPunctuation = smart; });
-  }
-  if (line.contains("hardwareKeyboardLookup")) {
-    HardwareKeyboardLookup lookup = lookupNamed(stringField(line, "hardwareKeyboardLookup"));
-    changes.push_back([lookup](DeviceSettings& s) { s.hardwareKeyboardLookup = lookup; });
-  }
-  return [changes] {
-    DeviceSettings s = HeadlessDevice::shared().settings();
-    for (const auto& change : changes) change(s);
-    World::shared().applyDevice(s);
-  };
-}
-
-std::u16string textField(const Json& line, const char* key) {
-  return utf8ToUtf16Lossy(stringField(line, key));
-}
-
-}  // namespace
-
-namespace {
-
 // The parser's reason without its excerpt of the input ("; last read: '…'"), which may hold a
 // password.
 std::string parseFailure(const Json::exception& e) {
@@ -241,12 +110,22 @@ Json parseJSONLine(std::string_view text) {
   }
 }
 
+std::string quote(std::string_view text) {
+  std::string out = "\"";
+  out.append(text).append("\"");
+  return out;
+}
+
+void wrongKind(const char* key, const std::string& what) {
+  throw ScenarioError(quote(key) + " must be " + what);
+}
+
 std::string namingError(std::string what, const std::string& name) {
   const bool aName =
       !name.empty() && name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
       });
-  return aName ? what + ": " + quoted(name) : what;
+  return aName ? what + ": " + quote(name) : what;
 }
 
 std::string ioFailure(const char* what, int code) {
@@ -291,21 +170,10 @@ bool isBlankOrComment(std::string_view text) {
   return true;
 }
 
-Action actionOf(const Json& line) {
-  if (!line.is_object()) throw ScenarioError("a line must be a JSON object");
-  auto it = line.find("do");
-  if (it == line.end()) throw ScenarioError("missing \"do\"");
-  if (!it->is_string()) wrongType("do", "a string");
-  const std::string name = it->get<std::string>();
-  auto found = actions().find(name);
-  if (found == actions().end()) throw ScenarioError(namingError("unknown \"do\"", name));
-  return {name, found->second};
-}
-
 std::optional<int64_t> atOf(const Json& line) {
   auto it = line.find("at");
   if (it == line.end()) return std::nullopt;
-  if (!it->is_number()) wrongType("at", "a number of seconds");
+  if (!it->is_number()) wrongKind("at", "a number of seconds");
   std::optional<int64_t> at = boundedNanoseconds(it->get<double>());
   if (!at) {
     throw ScenarioError("\"at\" must be a number of seconds from 0 to " +
@@ -322,7 +190,7 @@ std::optional<int64_t> boundedNanoseconds(double seconds) {
 std::string stringField(const Json& line, const char* key, std::string fallback) {
   auto it = line.find(key);
   if (it == line.end()) return fallback;
-  if (!it->is_string()) wrongType(key, "a string");
+  if (!it->is_string()) wrongKind(key, "a string");
   return it->get<std::string>();
 }
 
@@ -331,46 +199,32 @@ std::optional<int32_t> optionalInt32Field(const Json& line, const char* key) {
   if (it == line.end()) return std::nullopt;
   if (it->is_number_unsigned()) {
     if (it->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-      wrongType(key, "a 32-bit integer");
+      wrongKind(key, "a 32-bit integer");
     }
     return static_cast<int32_t>(it->get<uint64_t>());
   }
   if (it->is_number_integer()) {
     int64_t v = it->get<int64_t>();
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-      wrongType(key, "a 32-bit integer");
+      wrongKind(key, "a 32-bit integer");
     }
     return static_cast<int32_t>(v);
   }
-  wrongType(key, "an integer");
-}
-
-int32_t int32Field(const Json& line, const char* key, int32_t fallback) {
-  return optionalInt32Field(line, key).value_or(fallback);
+  wrongKind(key, "an integer");
 }
 
 double numberField(const Json& line, const char* key, double fallback) {
   auto it = line.find(key);
   if (it == line.end()) return fallback;
-  if (!it->is_number()) wrongType(key, "a number");
+  if (!it->is_number()) wrongKind(key, "a number");
   return it->get<double>();
 }
 
 bool boolField(const Json& line, const char* key, bool fallback) {
   auto it = line.find(key);
   if (it == line.end()) return fallback;
-  if (!it->is_boolean()) wrongType(key, "true or false");
+  if (!it->is_boolean()) wrongKind(key, "true or false");
   return it->get<bool>();
-}
-
-void allowOnly(const Json& line, std::initializer_list<const char*> keys) {
-  for (auto it = line.begin(); it != line.end(); ++it) {
-    const std::string& key = it.key();
-    if (key == "do" || key == "at") continue;
-    bool known = false;
-    for (const char* k : keys) known = known || key == k;
-    if (!known) throw ScenarioError(namingError("unknown field", key));
-  }
 }
 
 std::string configurationField(const Json& line, const char* key) {
@@ -378,96 +232,13 @@ std::string configurationField(const Json& line, const char* key) {
   if (it == line.end()) return "{}";
   if (it->is_string()) return it->get<std::string>();
   if (it->is_object()) return it->dump();
-  throw ScenarioError(quoted(key) + " must be an object or a string");
+  wrongKind(key, "an object or a string");
 }
 
 Selection selectionFields(const Json& line, int32_t length) {
   auto start = optionalInt32Field(line, "selectionStart");
   auto end = optionalInt32Field(line, "selectionEnd");
   return {start.value_or(end.value_or(length)), end.value_or(start.value_or(length))};
-}
-
-std::function<void()> worldAction(const Json& line) {
-  const Action action = actionOf(line);
-  World& world = World::shared();
-  const std::string& name = action.name;
-  switch (action.kind) {
-    case LineKind::Engine:
-      throw ScenarioError(quoted(name) +
-                          " is an engine call: make it through the ZELNativeKeyboard_ functions");
-    case LineKind::Wait:
-      allowOnly(line, {});
-      return [] {};
-    case LineKind::User:
-      if (name == "type" || name == "paste" || name == "autofill") {
-        allowOnly(line, {"text"});
-        std::u16string text = textField(line, "text");
-        if (name == "type") return [&world, text] { world.type(text); };
-        if (name == "paste") return [&world, text] { world.paste(text); };
-        return [&world, text] { world.autofill(text); };
-      }
-      if (name == "delete") {
-        allowOnly(line, {"count"});
-        int32_t count = int32Field(line, "count", 1);
-        if (count < 0 || count > kMaxDeleteCount)
-          throw ScenarioError("\"count\" must be from 0 to " + std::to_string(kMaxDeleteCount));
-        return [&world, count] { world.deleteBackward(count); };
-      }
-      if (name == "compose") {
-        allowOnly(line, {"text", "caret"});
-        std::u16string text = textField(line, "text");
-        std::optional<int32_t> caret = optionalInt32Field(line, "caret");
-        if (caret && (*caret < 0 || static_cast<size_t>(*caret) > text.size())) {
-          throw ScenarioError("\"caret\" must lie within \"text\": 0 to " +
-                              std::to_string(text.size()) + " UTF-16 units");
-        }
-        std::optional<uint64_t> offset;
-        if (caret) offset = static_cast<uint64_t>(*caret);
-        return [&world, text, offset] {
-          if (world.compose(text, offset) == World::Composing::SecureInput) {
-            throw ScenarioError("\"compose\" on a secure input: it takes no marked text");
-          }
-        };
-      }
-      if (name == "commit") {
-        allowOnly(line, {"text"});
-        std::optional<std::u16string> text;
-        if (line.contains("text")) text = textField(line, "text");
-        return [&world, text] {
-          if (world.commit(text) == World::Composing::NoMarkedText) {
-            throw ScenarioError("\"commit\" without marked text: \"compose\" first");
-          }
-        };
-      }
-      if (name == "select") {
-        allowOnly(line, {"start", "end"});
-        auto start = optionalInt32Field(line, "start");
-        if (!start) throw ScenarioError("\"select\" needs \"start\"");
-        int32_t end = int32Field(line, "end", *start);
-        return [&world, s = *start, end] { world.select(s, end); };
-      }
-      allowOnly(line, {});
-      if (name == "return") return [&world] { world.pressReturn(); };
-      return [&world] { world.dismissKeyboard(); };
-    case LineKind::Device:
-      if (name == "device") return deviceAction(line);
-      if (name == "credentialStore") {
-        allowOnly(line, {"fail"});
-        std::optional<std::string> failure;
-        auto it = line.find("fail");
-        if (it != line.end() && it->is_string()) {
-          failure = it->get<std::string>();
-        } else if (it != line.end() && !it->is_null()) {
-          wrongType("fail", "a message or null");
-        }
-        return [&world, failure] { world.setCredentialFailure(failure); };
-      }
-      allowOnly(line, {});
-      return [&world, attach = name == "attachHardwareKeyboard"] {
-        world.setHardwareKeyboardAttached(attach);
-      };
-  }
-  throw ScenarioError("unknown \"do\"");
 }
 
 }  // namespace zel::sim

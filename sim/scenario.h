@@ -1,12 +1,10 @@
 #pragma once
 // One line of a scenario: a JSON object with "do" and an optional "at" (seconds from the
-// start). Reading, checking and performing the user, device and wait lines; engine lines are
-// performed by their host (the player calls the C ABI).
+// start). Reading lines, their bounds, their messages and their fields' values; what each "do"
+// takes and does is the table of scenario_actions.h.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <initializer_list>
 #include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -43,6 +41,12 @@ class ReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// `"text"`.
+std::string quote(std::string_view text);
+
+// Throws ScenarioError `"key" must be what`, for a field of the wrong kind.
+[[noreturn]] void wrongKind(const char* key, const std::string& what);
+
 // `what`, followed by `: "name"` when the name has the shape of the format's own names (up to 32
 // ASCII letters), so that a misspelt action shows while no other string of the input does.
 std::string namingError(std::string what, const std::string& name);
@@ -64,8 +68,6 @@ class LineReader {
   int number_ = 0;
 };
 
-enum class LineKind { Engine, User, Device, Wait };
-
 // Parses one JSON text. An unpaired surrogate escape reads as U+FFFD, as it would reach the
 // bridge through the engine's UTF-8. Throws ScenarioError, also for nesting deeper than
 // kMaxLineDepth.
@@ -73,13 +75,6 @@ Json parseJSONLine(std::string_view text);
 
 // True for a line to skip: empty, white space only, or a comment starting with '#'.
 bool isBlankOrComment(std::string_view text);
-
-// The "do" of a scenario object and its kind; throws ScenarioError for anything else.
-struct Action {
-  std::string name;
-  LineKind kind;
-};
-Action actionOf(const Json& line);
 
 // "at" in nanoseconds, or none when absent. Throws for a value that is not a number from 0 to
 // kMaxSeconds.
@@ -91,12 +86,9 @@ std::optional<int64_t> boundedNanoseconds(double seconds);
 // Field readers. Each throws ScenarioError naming the field when its value has the wrong type;
 // absent fields give the fallback.
 std::string stringField(const Json& line, const char* key, std::string fallback = {});
-int32_t int32Field(const Json& line, const char* key, int32_t fallback);
 std::optional<int32_t> optionalInt32Field(const Json& line, const char* key);
 double numberField(const Json& line, const char* key, double fallback);
 bool boolField(const Json& line, const char* key, bool fallback);
-// Throws for a field other than "do", "at" and the ones named.
-void allowOnly(const Json& line, std::initializer_list<const char*> keys);
 
 // A configuration field: an object (as its JSON text), or a string taken as the JSON text
 // unchanged; absent means "{}".
@@ -108,9 +100,5 @@ struct Selection {
   int32_t start, end;
 };
 Selection selectionFields(const Json& line, int32_t length);
-
-// Checks a user, device or wait line and returns what performing it does on the shared world
-// (the clock is the caller's business). Throws ScenarioError for an engine line or a bad field.
-std::function<void()> worldAction(const Json& line);
 
 }  // namespace zel::sim
