@@ -1,6 +1,7 @@
-// A byte string decoded into a session: engine calls through the C ABI (arbitrary bytes as
-// strings, arbitrary selections, some callbacks null), user actions, device changes and time
-// steps on the virtual clock. After every step and every task the main loop runs:
+// A byte string decoded into a session, each step an action of the scenario table: engine calls
+// through the C ABI (arbitrary bytes as strings, arbitrary selections, some callbacks null, some
+// calls from an engine thread), user actions, device changes and time steps on the virtual clock.
+// After every step and every task the main loop runs:
 // - the controller's state is one of the five KeyboardState values;
 // - the event queue's count agrees with its chain;
 // and every text that reaches the engine is well-formed UTF-8 with its selection and the last
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -29,6 +31,7 @@
 #include "platform/headless/log_sink.h"
 #include "platform/headless/system_keyboard.h"
 #include "platform/uikit/text_input.h"
+#include "sim/scenario_actions.h"
 #include "sim/world.h"
 
 namespace {
@@ -196,12 +199,17 @@ EngineString configuration(Reader& in) {
   return engineString(in);
 }
 
-void initialize(uint16_t nullMask) {
-  TRACE("initialize, null callbacks 0x%03x\n", unsigned(nullMask));
+// Which callbacks to leave null: one bit each, the nine of initialisation and the composition
+// callback.
+uint16_t nullMask(Reader& in) {
+  const uint8_t low = in.byte();
+  return uint16_t(low | (in.byte() << 8)) & 0x3FF;
+}
+
+void initialize(uint16_t nulls) {
+  TRACE("initialize, null callbacks 0x%03x\n", unsigned(nulls));
   compositionStart = compositionEnd = -1;  // a new controller has reported nothing
-  auto pick = [nullMask](int bit, auto callback) {
-    return (nullMask >> bit) & 1 ? nullptr : callback;
-  };
+  auto pick = [nulls](int bit, auto callback) { return (nulls >> bit) & 1 ? nullptr : callback; };
   ZELNativeKeyboard_initialize(pick(0, &onTextEditUpdate), pick(1, &onKeyboardShow),
                                pick(2, &onKeyboardHide), pick(3, &onKeyboardDone),
                                pick(4, &onKeyboardNext), pick(5, &onKeyboardCancel),
@@ -270,6 +278,147 @@ void deviceChange(Reader& in) {
   zel::HeadlessDevice::shared().apply(settings);
 }
 
+// A composition step: taken or refused, what the input shows is not rewritten meanwhile.
+void compose(Reader& in) {
+  const std::u16string text = userText(in);
+  const uint8_t caret = in.byte();
+  std::optional<uint64_t> offset;
+  if (caret < 0x80 && !text.empty()) offset = caret % (text.size() + 1);
+  TRACE("compose %s caret %d\n", quoted(text).c_str(), offset ? int(*offset) : -1);
+  zel::UITextInputView* input = zel::SystemKeyboard::shared().focusedInput();
+  const std::u16string before = input != nullptr ? input->text() : u"";
+  zel::sim::World::shared().compose(text, offset);
+  if (input != nullptr && !text.empty()) {
+    if (auto marked = input->markedTextRange()) {
+      const auto from = static_cast<size_t>(marked->start.offset);
+      const auto to = static_cast<size_t>(marked->end.offset);
+      require(input->text().substr(from, to - from) == text,
+              "marked text written back while the composition goes on");
+    } else {
+      require(input->text() == before, "a refused composition changed the text");
+    }
+  }
+}
+
+// One step: an action of the scenario table, picked by index, its arguments read from the bytes
+// (engine strings as arbitrary bytes or null, user texts as UTF-8 or raw UTF-16). Each engine
+// call that may come from an engine thread reads a byte first: one in eight does, joined before
+// the next step. The lines without fields are performed as the player performs them.
+void step(Reader& in) {
+  using zel::sim::ActionId;
+  zel::sim::World& world = zel::sim::World::shared();
+  const auto actions = zel::sim::scenarioActions();
+  const zel::sim::ScenarioAction& action = actions[in.byte() % actions.size()];
+  const bool threaded = action.field("thread") != nullptr && in.byte() % 8 == 0;
+  if (threaded) TRACE("on an engine thread: ");
+  std::function<void()> call;  // an engine call
+  switch (action.id) {
+    case ActionId::Initialize:
+      initialize(nullMask(in));
+      break;
+    case ActionId::EnableUpdates:
+    case ActionId::DisableUpdates:
+    case ActionId::HideKeyboard:
+    case ActionId::RestoreKeyboard:
+    case ActionId::RequestTextEditUpdate:
+    case ActionId::EnableHardwareKeyboardUpdates:
+    case ActionId::DisableHardwareKeyboardUpdates:
+      TRACE("%s\n", action.name);
+      call = zel::sim::prepareLine({{"do", action.name}}, action);
+      break;
+    case ActionId::Return:
+    case ActionId::DismissKeyboard:
+    case ActionId::AttachHardwareKeyboard:
+    case ActionId::DetachHardwareKeyboard:
+      TRACE("%s\n", action.name);
+      zel::sim::prepareLine({{"do", action.name}}, action)();
+      break;
+    case ActionId::ShowKeyboard: {
+      const EngineString text = engineString(in);
+      const int32_t start = position(in), end = position(in);
+      const EngineString json = configuration(in);
+      TRACE("showKeyboard(%s, %d, %d, %s)\n", text.show().c_str(), start, end, json.show().c_str());
+      call = [=] { ZELNativeKeyboard_showKeyboard(text.get(), start, end, json.get()); };
+      break;
+    }
+    case ActionId::UpdateTextEdit: {
+      const EngineString text = engineString(in);
+      const int32_t start = position(in), end = position(in);
+      TRACE("updateTextEdit(%s, %d, %d)\n", text.show().c_str(), start, end);
+      call = [=] { ZELNativeKeyboard_updateTextEdit(text.get(), start, end); };
+      break;
+    }
+    case ActionId::SaveCredentials: {
+      const EngineString domain = engineString(in);
+      TRACE("saveCredentials(%s)\n", domain.show().c_str());
+      call = [=] { ZELNativeKeyboard_saveCredentials(domain.get()); };
+      break;
+    }
+    case ActionId::Type: {
+      const std::u16string text = userText(in);
+      TRACE("type %s\n", quoted(text).c_str());
+      world.type(text);
+      break;
+    }
+    case ActionId::Paste: {
+      const std::u16string text = userText(in);
+      TRACE("paste %s\n", quoted(text).c_str());
+      world.paste(text);
+      break;
+    }
+    case ActionId::Delete: {
+      const int count = in.byte() % 8;
+      TRACE("delete %d\n", count);
+      world.deleteBackward(count);
+      break;
+    }
+    case ActionId::Select: {
+      const int32_t start = position(in), end = position(in);
+      TRACE("select %d %d\n", start, end);
+      world.select(start, end);
+      break;
+    }
+    case ActionId::Autofill: {
+      const std::u16string text = userText(in);
+      TRACE("autofill %s\n", quoted(text).c_str());
+      world.autofill(text);
+      break;
+    }
+    case ActionId::Compose:
+      compose(in);
+      break;
+    case ActionId::Commit: {
+      const std::u16string text = userText(in);
+      const bool asItStands = in.byte() & 1;
+      TRACE("commit %s\n", asItStands ? "as it stands" : quoted(text).c_str());
+      world.commit(asItStands ? std::nullopt : std::optional<std::u16string>(text));
+      break;
+    }
+    case ActionId::Device:
+      deviceChange(in);
+      break;
+    case ActionId::CredentialStore: {
+      const bool fail = in.byte() & 1;
+      TRACE("credential store %s\n", fail ? "fails" : "works");
+      world.setCredentialFailure(fail ? std::optional<std::string>("disk full") : std::nullopt);
+      break;
+    }
+    case ActionId::Wait: {
+      // Time: from a single turn of the loop to a few seconds, past every time limit.
+      const uint8_t b = in.byte();
+      const int64_t step = b < 0x80 ? int64_t(b) * 10'000'000 : int64_t(b - 0x80) * 50'000'000;
+      TRACE("wait %.2f s\n", double(step) / double(zel::NSEC_PER_SEC));
+      world.runUntil(world.elapsed() + step, checkInvariants);
+      break;
+    }
+  }
+  if (threaded) {
+    std::thread(call).join();
+  } else if (call) {
+    call();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -277,175 +426,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zel::sim::World& world = zel::sim::World::shared();
   world.reset();
   Reader in(data, size);
-  initialize(uint16_t(in.byte() | (in.byte() << 8)) & 0x3FF);
+  initialize(nullMask(in));
   checkInvariants();
 
-  int steps = 0;
-  while (!in.done() && steps++ < 200) {
-    const uint8_t op = in.byte();
-    switch (op % 30) {
-      case 0:
-        initialize(uint16_t(in.byte() | (in.byte() << 8)) & 0x3FF);
-        break;
-      case 1:
-        TRACE("enableUpdates\n");
-        ZELNativeKeyboard_enableUpdates();
-        break;
-      case 2:
-        TRACE("disableUpdates\n");
-        ZELNativeKeyboard_disableUpdates();
-        break;
-      case 3:
-      case 4: {
-        const EngineString text = engineString(in);
-        const int32_t start = position(in), end = position(in);
-        const EngineString json = configuration(in);
-        TRACE("showKeyboard(%s, %d, %d, %s)\n", text.show().c_str(), start, end,
-              json.show().c_str());
-        ZELNativeKeyboard_showKeyboard(text.get(), start, end, json.get());
-        break;
-      }
-      case 5:
-        TRACE("hideKeyboard\n");
-        ZELNativeKeyboard_hideKeyboard();
-        break;
-      case 6:
-        TRACE("restoreKeyboard\n");
-        ZELNativeKeyboard_restoreKeyboard();
-        break;
-      case 7:
-      case 8: {
-        const EngineString text = engineString(in);
-        const int32_t start = position(in), end = position(in);
-        TRACE("updateTextEdit(%s, %d, %d)\n", text.show().c_str(), start, end);
-        ZELNativeKeyboard_updateTextEdit(text.get(), start, end);
-        break;
-      }
-      case 9:
-        TRACE("requestTextEditUpdate\n");
-        ZELNativeKeyboard_requestTextEditUpdate();
-        break;
-      case 10:
-        TRACE("enableHardwareKeyboardUpdates\n");
-        ZELNativeKeyboard_enableHardwareKeyboardUpdates();
-        break;
-      case 11:
-        TRACE("disableHardwareKeyboardUpdates\n");
-        ZELNativeKeyboard_disableHardwareKeyboardUpdates();
-        break;
-      case 12: {
-        const EngineString domain = engineString(in);
-        TRACE("saveCredentials(%s)\n", domain.show().c_str());
-        ZELNativeKeyboard_saveCredentials(domain.get());
-        break;
-      }
-      case 13: {
-        // An engine request from a thread of the engine's own, joined before the next step.
-        const EngineString text = engineString(in);
-        const int32_t start = position(in), end = position(in);
-        const bool show = in.byte() & 1;
-        TRACE("on an engine thread: %s(%s, %d, %d)\n", show ? "showKeyboard" : "updateTextEdit",
-              text.show().c_str(), start, end);
-        std::thread([&] {
-          if (show)
-            ZELNativeKeyboard_showKeyboard(text.get(), start, end, "{}");
-          else
-            ZELNativeKeyboard_updateTextEdit(text.get(), start, end);
-        }).join();
-        break;
-      }
-      case 14:
-      case 15: {
-        const std::u16string text = userText(in);
-        TRACE("type %s\n", quoted(text).c_str());
-        world.type(text);
-        break;
-      }
-      case 16: {
-        const std::u16string text = userText(in);
-        TRACE("paste %s\n", quoted(text).c_str());
-        world.paste(text);
-        break;
-      }
-      case 17:
-        TRACE("return\n");
-        world.pressReturn();
-        break;
-      case 18: {
-        const int count = in.byte() % 8;
-        TRACE("delete %d\n", count);
-        world.deleteBackward(count);
-        break;
-      }
-      case 19: {
-        const int32_t start = position(in), end = position(in);
-        TRACE("select %d %d\n", start, end);
-        world.select(start, end);
-        break;
-      }
-      case 20:
-        TRACE("dismissKeyboard\n");
-        world.dismissKeyboard();
-        break;
-      case 21: {
-        const std::u16string text = userText(in);
-        TRACE("autofill %s\n", quoted(text).c_str());
-        world.autofill(text);
-        break;
-      }
-      case 22: {
-        const bool attached = in.byte() & 1;
-        TRACE("hardware keyboard %s\n", attached ? "attached" : "detached");
-        world.setHardwareKeyboardAttached(attached);
-        break;
-      }
-      case 23:
-        deviceChange(in);
-        break;
-      case 24: {
-        const bool fail = in.byte() & 1;
-        TRACE("credential store %s\n", fail ? "fails" : "works");
-        world.setCredentialFailure(fail ? std::optional<std::string>("disk full") : std::nullopt);
-        break;
-      }
-      case 25: {
-        const std::u16string text = userText(in);
-        const uint8_t caret = in.byte();
-        std::optional<uint64_t> offset;
-        if (caret < 0x80 && !text.empty()) offset = caret % (text.size() + 1);
-        TRACE("compose %s caret %d\n", quoted(text).c_str(), offset ? int(*offset) : -1);
-        zel::UITextInputView* input = zel::SystemKeyboard::shared().focusedInput();
-        const std::u16string before = input != nullptr ? input->text() : u"";
-        world.compose(text, offset);
-        // Taken or refused: either way, what the input shows is not rewritten meanwhile.
-        if (input != nullptr && !text.empty()) {
-          if (auto marked = input->markedTextRange()) {
-            const auto from = static_cast<size_t>(marked->start.offset);
-            const auto to = static_cast<size_t>(marked->end.offset);
-            require(input->text().substr(from, to - from) == text,
-                    "marked text written back while the composition goes on");
-          } else {
-            require(input->text() == before, "a refused composition changed the text");
-          }
-        }
-        break;
-      }
-      case 26: {
-        const std::u16string text = userText(in);
-        const bool asItStands = in.byte() & 1;
-        TRACE("commit %s\n", asItStands ? "as it stands" : quoted(text).c_str());
-        world.commit(asItStands ? std::nullopt : std::optional<std::u16string>(text));
-        break;
-      }
-      default: {
-        // Time: from a single turn of the loop to a few seconds, past every time limit.
-        const uint8_t b = in.byte();
-        const int64_t step = b < 0x80 ? int64_t(b) * 10'000'000 : int64_t(b - 0x80) * 50'000'000;
-        TRACE("wait %.2f s\n", double(step) / double(zel::NSEC_PER_SEC));
-        world.runUntil(world.elapsed() + step, checkInvariants);
-        break;
-      }
-    }
+  for (int steps = 0; !in.done() && steps < 200; ++steps) {
+    step(in);
     checkInvariants();
   }
   // Let every pending step, delayed action and animation finish.
