@@ -41,7 +41,7 @@ class ReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// `"text"`.
+// The text in double quotes, as messages name an action or a field.
 std::string quote(std::string_view text);
 
 // Throws ScenarioError `"key" must be what`, for a field of the wrong kind.
