@@ -1,5 +1,7 @@
 #include "sim/scenario.h"
 
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -10,28 +12,11 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/foundation/json_escape.h"
+
 namespace zel::sim {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The code unit of a \uXXXX escape starting at text[i] (the backslash), or -1.
-int escapeAt(std::string_view text, size_t i) {
-  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
-  int unit = 0;
-  for (size_t k = i + 2; k < i + 6; ++k) {
-    int v = hexValue(text[k]);
-    if (v < 0) return -1;
-    unit = unit * 16 + v;
-  }
-  return unit;
-}
 
 // Rewrites unpaired surrogate escapes inside strings to \uFFFD, keeping every length, and
 // refuses nesting deeper than kMaxLineDepth before a parser (or anything that walks the value
@@ -65,23 +50,25 @@ std::string checkedLineText(std::string_view text) {
       out += c;
       continue;
     }
-    int unit = escapeAt(text, i);
-    if (unit < 0xD800 || unit > 0xDFFF) {  // not a surrogate escape (or not \u at all)
+    const JSONEscape escape = jsonEscapeAt(text, i);
+    if (escape.problem != nullptr || !U16_IS_SURROGATE(escape.unit)) {
+      // Kept as written, the escaped character too, so that an escaped quote ends nothing;
+      // what is wrong with an escape is the parser's to say.
       out += c;
       out += text[i + 1];
       ++i;
       continue;
     }
-    if (unit <= 0xDBFF) {
-      int low = escapeAt(text, i + 6);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        out.append(text.substr(i, 12));
-        i += 11;
+    if (U16_IS_LEAD(escape.unit)) {
+      const JSONEscape low = jsonEscapeAt(text, i + escape.length);
+      if (low.problem == nullptr && U16_IS_TRAIL(low.unit)) {
+        out.append(text.substr(i, escape.length + low.length));
+        i += escape.length + low.length - 1;
         continue;
       }
     }
     out += "\\uFFFD";
-    i += 5;
+    i += escape.length - 1;
   }
   return out;
 }
