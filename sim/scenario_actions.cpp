@@ -372,6 +372,14 @@ constexpr ScenarioAction kActions[] = {
     {ActionId::Wait, "wait", LineKind::Wait, kNoFields, wait},
 };
 
+constexpr bool inIdOrder() {
+  for (size_t i = 0; i < std::size(kActions); ++i) {
+    if (kActions[i].id != static_cast<ActionId>(i)) return false;
+  }
+  return true;
+}
+static_assert(inIdOrder(), "the table lists each action once, in ActionId's order");
+
 }  // namespace
 
 const Field* ScenarioAction::field(std::string_view name) const {

@@ -93,7 +93,7 @@ struct ScenarioAction {
   const Field* field(std::string_view name) const;  // null for one it does not take
 };
 
-// Every action, in the order the engine page lists them (and ActionId counts them).
+// Every action, in the order of ActionId, which is the engine page's order.
 std::span<const ScenarioAction> scenarioActions();
 
 // The action a scenario object names in "do"; throws ScenarioError for anything else.
