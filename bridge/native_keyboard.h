@@ -135,16 +135,10 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   void textFieldDidEndEditing(UITextField& textField) override;
   void textFieldDidDelete() override;  // both views' delegate
 
-  // --- Observed from outside: a trace of the state, checks of the queue and of what a show
-  // request chose. Main thread, but for the queue, which stays the same for the controller's
-  // whole life.
+  // --- Observed from outside: the state for a trace, the queue for checks of its chain. Main
+  // thread, but for the queue, which stays the same for the controller's whole life.
   KeyboardState keyboardState() const { return state_; }
   const std::shared_ptr<ZELThreadsafeQueue>& unityEventQueue() const { return unityEventQueue_; }
-  bool updatesEnabled() const { return updateLoop_.enabled(); }
-  int32_t lineType() const { return lineType_; }
-  uint64_t characterLimit() const { return characterLimit_; }
-  const std::shared_ptr<ZELInputView>& currentView() const { return currentView_; }
-  const std::shared_ptr<ZELMultilineView>& multilineView() const { return multilineView_; }
 
  private:
   friend class ZELNativeKeyboardTestSeam;  // how the tests reach what follows

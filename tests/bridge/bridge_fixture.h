@@ -160,7 +160,7 @@ class BridgeTest : public ::testing::Test {
   static ZELNativeKeyboardTestSeam internals() { return ZELNativeKeyboardTestSeam(bridge()); }
   // The bridge's current view as the platform input it is (both hidden views are one).
   static UITextInputView& currentInput() {
-    return dynamic_cast<UITextInputView&>(*bridge().currentView());
+    return dynamic_cast<UITextInputView&>(*internals().currentView());
   }
   static const SimulatedUser& keyboard() {
     static const SimulatedUser user;

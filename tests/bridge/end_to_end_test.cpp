@@ -103,7 +103,7 @@ TEST_F(EndToEndTest, SwitchingViewsReportsTheShowOfTheNewViewOnce) {
   // 1.7 s. The height was never reported as 0 in between, so it is not reported again.
   EXPECT_THAT(timeline(), ElementsAre("keyboardShow@1.70"));
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
-  EXPECT_EQ(SystemKeyboard::shared().focusedInput(), bridge().multilineView().get());
+  EXPECT_EQ(SystemKeyboard::shared().focusedInput(), internals().multilineView().get());
 }
 
 TEST_F(EndToEndTest, TypedCharactersReachTheEngineAtOnce) {

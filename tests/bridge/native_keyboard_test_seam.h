@@ -33,6 +33,11 @@ class ZELNativeKeyboardTestSeam {
   const AutofillViewMap& autofillViews() const { return k_.autofillViews_; }
   int32_t viewY() const { return k_.viewY_; }
   const std::shared_ptr<ZELSingleLineView>& singleLineView() const { return k_.singleLineView_; }
+  bool updatesEnabled() const { return k_.updateLoop_.enabled(); }
+  int32_t lineType() const { return k_.lineType_; }
+  uint64_t characterLimit() const { return k_.characterLimit_; }
+  const std::shared_ptr<ZELInputView>& currentView() const { return k_.currentView_; }
+  const std::shared_ptr<ZELMultilineView>& multilineView() const { return k_.multilineView_; }
   void setCurrentView(std::shared_ptr<ZELInputView> view) { k_.currentView_ = std::move(view); }
   const UIBarButtonItemGroups& originalLeadingBarButtonGroups() const {
     return k_.originalLeadingBarButtonGroups_;

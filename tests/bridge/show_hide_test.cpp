@@ -50,13 +50,13 @@ class ShowHideTest : public BridgeTest {
   static UITextInputView* focused() { return SystemKeyboard::shared().focusedInput(); }
   static UITextInputView& current() { return currentInput(); }
   static UITextInputView& singleLine() { return *internals().singleLineView(); }
-  static UITextInputView& multiline() { return *bridge().multilineView(); }
+  static UITextInputView& multiline() { return *internals().multilineView(); }
   static int64_t selectionStart(UITextInputView& v) { return v.selectedTextRange()->start.offset; }
   static int64_t selectionEnd(UITextInputView& v) { return v.selectedTextRange()->end.offset; }
 };
 
 TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAndFocuses) {
-  ASSERT_EQ(bridge().currentView().get(),
+  ASSERT_EQ(internals().currentView().get(),
             static_cast<ZELInputView*>(internals().singleLineView().get()));
   // The engine's text already counts as exchanged; the view itself is empty.
   internals().setLastText(u"hello");
@@ -69,7 +69,7 @@ TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAn
   step();
 
   EXPECT_EQ(state(), KeyboardState::PendingShow);
-  EXPECT_EQ(bridge().currentView().get(),
+  EXPECT_EQ(internals().currentView().get(),
             static_cast<ZELInputView*>(internals().singleLineView().get()));
   EXPECT_EQ(singleLine().text(), u"hello");
   EXPECT_EQ(selectionStart(singleLine()), 1);
@@ -96,8 +96,8 @@ TEST_F(ShowHideTest, MultiLineNewLineFromTheSingleLineViewWaitsInSwitchingView) 
   step();
 
   EXPECT_EQ(state(), KeyboardState::SwitchingView);
-  EXPECT_EQ(bridge().currentView().get(),
-            static_cast<ZELInputView*>(bridge().multilineView().get()));
+  EXPECT_EQ(internals().currentView().get(),
+            static_cast<ZELInputView*>(internals().multilineView().get()));
   EXPECT_FALSE(singleLine().isFirstResponder());
   EXPECT_FALSE(multiline().isFirstResponder());
   EXPECT_EQ(HeadlessTextInput::reloadCount(multiline()), multilineReloads);
@@ -127,8 +127,8 @@ TEST_F(ShowHideTest, TwoShowsInOneDrainStaySwitchingAndTheSecondRequestsNoFocus)
   step();
 
   EXPECT_EQ(state(), KeyboardState::SwitchingView);
-  EXPECT_EQ(bridge().currentView().get(),
-            static_cast<ZELInputView*>(bridge().multilineView().get()));
+  EXPECT_EQ(internals().currentView().get(),
+            static_cast<ZELInputView*>(internals().multilineView().get()));
   EXPECT_EQ(focused(), nullptr);
   EXPECT_EQ(HeadlessTextInput::reloadCount(multiline()), 0);
   EXPECT_EQ(multiline().text(), u"second");
@@ -141,7 +141,7 @@ TEST_F(ShowHideTest, AutofillTypeWinsOverMultiLineNewLine) {
   step();
 
   const auto autofill = internals().getViewForAutofill(2);
-  EXPECT_EQ(bridge().currentView().get(), static_cast<ZELInputView*>(autofill.get()));
+  EXPECT_EQ(internals().currentView().get(), static_cast<ZELInputView*>(autofill.get()));
   EXPECT_TRUE(internals().multiline());
   EXPECT_EQ(autofill->returnKeyType(), int64_t(UIReturnKeyType::Default));
   EXPECT_EQ(autofill->textContentType(), UITextContentTypePassword);
@@ -167,7 +167,7 @@ TEST_F(ShowHideTest, AutocorrectionAndTheShortcutBarFollowSecureEntry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.configuration);
     // Start from the opposite shortcut bar, so both directions are seen to be applied.
-    auto& shortcut = bridge().currentView()->getShortcut();
+    auto& shortcut = internals().currentView()->getShortcut();
     shortcut.setLeadingBarButtonGroups(c.shortcutsRestored
                                            ? UIBarButtonItemGroups{}
                                            : internals().originalLeadingBarButtonGroups());
@@ -303,7 +303,7 @@ TEST_F(ShowHideTest, CharacterLimitWidensWithItsSign) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     apply(c.configuration);
-    EXPECT_EQ(bridge().characterLimit(), c.stored);
+    EXPECT_EQ(internals().characterLimit(), c.stored);
     keyboard().type(u"abcdef");
     EXPECT_EQ(current().text(), c.kept);
   }
@@ -329,12 +329,12 @@ TEST_F(ShowHideTest, UnreadableConfigurationIsShownWithTheDefaults) {
               "characterLimit":5,"characterValidatorJSON":"{}"})");
     drain();
     ASSERT_NE(internals().textValidator()->validator(), nullptr);
-    ASSERT_EQ(bridge().currentView().get(),
-              static_cast<ZELInputView*>(bridge().multilineView().get()));
+    ASSERT_EQ(internals().currentView().get(),
+              static_cast<ZELInputView*>(internals().multilineView().get()));
 
     apply(configuration, u"plain", 5, 5);
 
-    EXPECT_EQ(bridge().currentView().get(),
+    EXPECT_EQ(internals().currentView().get(),
               static_cast<ZELInputView*>(internals().singleLineView().get()));
     EXPECT_EQ(current().text(), u"plain");
     EXPECT_EQ(current().keyboardType(), int64_t(UIKeyboardType::Default));
@@ -345,8 +345,8 @@ TEST_F(ShowHideTest, UnreadableConfigurationIsShownWithTheDefaults) {
     EXPECT_EQ(current().returnKeyType(), int64_t(UIReturnKeyType::Done));
     EXPECT_EQ(internals().characterValidation(), 0);
     EXPECT_FALSE(internals().emojisAllowed());
-    EXPECT_EQ(bridge().characterLimit(), 0u);
-    EXPECT_EQ(bridge().lineType(), 0);
+    EXPECT_EQ(internals().characterLimit(), 0u);
+    EXPECT_EQ(internals().lineType(), 0);
     EXPECT_FALSE(internals().multiline());
     EXPECT_EQ(internals().textValidator()->validation(), 0);
     EXPECT_EQ(internals().textValidator()->lineType(), 0);
@@ -391,11 +391,11 @@ TEST_F(ShowHideTest, HideKeepsTheRequestsSettingsAndView) {
   apply(R"({"lineType":2,"characterLimit":7,"emojisAllowed":true})");
   bridge().hideKeyboard();
   drain();
-  EXPECT_EQ(bridge().currentView().get(),
-            static_cast<ZELInputView*>(bridge().multilineView().get()));
-  EXPECT_EQ(bridge().characterLimit(), 7u);
+  EXPECT_EQ(internals().currentView().get(),
+            static_cast<ZELInputView*>(internals().multilineView().get()));
+  EXPECT_EQ(internals().characterLimit(), 7u);
   EXPECT_TRUE(internals().emojisAllowed());
-  EXPECT_EQ(bridge().lineType(), 2);
+  EXPECT_EQ(internals().lineType(), 2);
 }
 
 TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {

@@ -183,7 +183,7 @@ TEST_F(BridgeStressTest, EveryPostedEventIsDrainedOnceAndTheLastTextWins) {
 
   onMain([&] {
     EXPECT_TRUE(bridge_->unityEventQueue()->checkInvariants());
-    EXPECT_EQ(bridge_->currentView()->getText(), last);
+    EXPECT_EQ(internals().currentView()->getText(), last);
     EXPECT_EQ(internals().lastSelectionStartPosition(), 3);
     EXPECT_EQ(internals().lastSelectionEndPosition(), 8);
     const auto state = int32_t(bridge_->keyboardState());

@@ -45,7 +45,7 @@ class TextSyncTest : public BridgeTest {
 
   // Puts a recorder in front of the current view, after the show has chosen it.
   static std::shared_ptr<RecordingView> recordCurrentView() {
-    auto recorder = std::make_shared<RecordingView>(bridge().currentView());
+    auto recorder = std::make_shared<RecordingView>(internals().currentView());
     internals().setCurrentView(recorder);
     return recorder;
   }
@@ -344,7 +344,7 @@ TEST_F(TextSyncTest, DeleteKeyOnAnEmptyViewIsReportedOnce) {
 
 TEST_F(TextSyncTest, AutofillViewEndingEditingCancelsOnlyWithoutACurrentEvent) {
   showAndWait(u"", 0, 0, R"({"autofillType":1})");
-  ASSERT_NE(bridge().currentView()->getAutofillType(), 0);
+  ASSERT_NE(internals().currentView()->getAutofillType(), 0);
   keyboard().input().resignFirstResponder();  // the user dismisses it
   EXPECT_EQ(callNames(), std::vector<std::string>{"keyboardCancel"});
 

@@ -65,13 +65,13 @@ TEST_F(UpdateLoopTest, InitialisationParksTheViewsAndWiresTheController) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(internals.window(), window);
   EXPECT_EQ(internals.singleLineView()->frame(), CGRectMake(-500, 0, 250, 50));
-  EXPECT_EQ(k.multilineView()->frame(), CGRectMake(-500, -50, 250, 50));
+  EXPECT_EQ(internals.multilineView()->frame(), CGRectMake(-500, -50, 250, 50));
   EXPECT_EQ(internals.viewY(), -100);
   EXPECT_EQ(internals.singleLineView()->superview(), window.get());
-  EXPECT_EQ(k.multilineView()->superview(), window.get());
-  EXPECT_EQ(k.currentView(), internals.singleLineView());
+  EXPECT_EQ(internals.multilineView()->superview(), window.get());
+  EXPECT_EQ(internals.currentView(), internals.singleLineView());
   EXPECT_EQ(k.keyboardState(), KeyboardState::Hidden);
-  EXPECT_FALSE(k.updatesEnabled());
+  EXPECT_FALSE(internals.updatesEnabled());
   EXPECT_TRUE(internals.autofillViews().empty());
   EXPECT_EQ(k.unityEventQueue()->getCount(), 0u);
   EXPECT_NE(internals.textValidator(), nullptr);
@@ -85,10 +85,11 @@ TEST_F(UpdateLoopTest, InitialisationParksTheViewsAndWiresTheController) {
 
   // The controller is both views' delegate and the single-line view's change target.
   EXPECT_EQ(internals.singleLineView()->delegate().get(), static_cast<UITextFieldDelegate*>(&k));
-  EXPECT_EQ(k.multilineView()->delegate().get(), static_cast<UITextViewDelegate*>(&k));
+  EXPECT_EQ(internals.multilineView()->delegate().get(), static_cast<UITextViewDelegate*>(&k));
   EXPECT_EQ(internals.singleLineView()->myDelegate().get(),
             static_cast<ZELSingleLineViewDelegate*>(&k));
-  EXPECT_EQ(k.multilineView()->myDelegate().get(), static_cast<ZELMultilineViewDelegate*>(&k));
+  EXPECT_EQ(internals.multilineView()->myDelegate().get(),
+            static_cast<ZELMultilineViewDelegate*>(&k));
   EXPECT_EQ(
       HeadlessTextField::targetCount(*internals.singleLineView(), UIControlEventEditingChanged),
       1u);
@@ -98,7 +99,7 @@ TEST_F(UpdateLoopTest, InitialisationParksTheViewsAndWiresTheController) {
 
   // The delete key of either view reaches the engine.
   internals.singleLineView()->deleteBackward();
-  k.multilineView()->deleteBackward();
+  internals.multilineView()->deleteBackward();
   EXPECT_THAT(callNames(), ElementsAre("specialKeyPressed", "specialKeyPressed"));
   EXPECT_EQ(calls()[0].keyCode, 1);
 }
@@ -145,7 +146,7 @@ TEST_F(UpdateLoopTest, WithoutAKeyWindowTheViewsAreMadeButPlacedNowhere) {
   EXPECT_EQ(internals().window(), nullptr);
   ASSERT_NE(internals().singleLineView(), nullptr);
   EXPECT_EQ(internals().singleLineView()->superview(), nullptr);
-  EXPECT_EQ(bridge().multilineView()->superview(), nullptr);
+  EXPECT_EQ(internals().multilineView()->superview(), nullptr);
   EXPECT_EQ(internals().viewY(), -100);
 
   // A show then ends by the time limit.
@@ -182,7 +183,7 @@ TEST_F(UpdateLoopTest, DisableLetsOneMoreStepRunAndReenablingKeepsOneChain) {
   EXPECT_EQ(MainLoop::main().pendingCount(), 1u);
 
   bridge().disableUpdates();  // at 0.65: the step at 0.7 still runs, then the loop stops
-  EXPECT_FALSE(bridge().updatesEnabled());
+  EXPECT_FALSE(internals().updatesEnabled());
   EXPECT_TRUE(internals().cancelUpdateWhenDone());
   seconds(1);
   EXPECT_EQ(probe->times("requestFocus"), stepsFromTo(0, 70));
@@ -201,14 +202,15 @@ TEST_F(UpdateLoopTest, DisableLetsOneMoreStepRunAndReenablingKeepsOneChain) {
 TEST_F(UpdateLoopTest, FlagChangesFromAnotherThreadHappenOnTheMainThread) {
   auto keyboard = ZELNativeKeyboard::getInstance();
   std::thread([keyboard] { keyboard->enableUpdates(); }).join();
-  EXPECT_FALSE(keyboard->updatesEnabled()) << "changed only on a turn of the main queue";
+  EXPECT_FALSE(ZELNativeKeyboardTestSeam(*keyboard).updatesEnabled())
+      << "changed only on a turn of the main queue";
   seconds(0);
-  EXPECT_TRUE(keyboard->updatesEnabled());
+  EXPECT_TRUE(ZELNativeKeyboardTestSeam(*keyboard).updatesEnabled());
 
   std::thread([keyboard] { keyboard->disableUpdates(); }).join();
-  EXPECT_TRUE(keyboard->updatesEnabled());
+  EXPECT_TRUE(ZELNativeKeyboardTestSeam(*keyboard).updatesEnabled());
   seconds(0);
-  EXPECT_FALSE(keyboard->updatesEnabled());
+  EXPECT_FALSE(ZELNativeKeyboardTestSeam(*keyboard).updatesEnabled());
   seconds(1);
   EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
 }
@@ -369,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateLoopTest, SwitchingViewWaitsForTheOldKeyboardWithoutATimeLimit) {
-  auto view = std::make_shared<RecordingView>(bridge().multilineView());
+  auto view = std::make_shared<RecordingView>(internals().multilineView());
   internals().setCurrentView(view);
   internals().setKeyboardState(KeyboardState::SwitchingView);
   internals().setCurrentKeyboardHeight(336);  // the previous view's keyboard is still up
@@ -400,18 +402,18 @@ TEST_F(UpdateLoopTest, AShowThatChangesTheViewWaitsUntilTheKeyboardHasGone) {
   bridge().showKeyboard(u"two\nlines", 9, 9, u"{\"lineType\": 1}");
   seconds(0.1);  // the step at 0.4 switches; the single-line view lets go
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
-  EXPECT_EQ(bridge().currentView(), bridge().multilineView());
-  EXPECT_FALSE(bridge().multilineView()->isFirstResponder());
+  EXPECT_EQ(internals().currentView(), internals().multilineView());
+  EXPECT_FALSE(internals().multilineView()->isFirstResponder());
 
   seconds(0.2);  // 0.5 and 0.6: still waiting for the keyboard to go (gone at 0.65)
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
   seconds(0.1);  // 0.7: gone, the new view is focused
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
-  EXPECT_TRUE(bridge().multilineView()->isFirstResponder());
+  EXPECT_TRUE(internals().multilineView()->isFirstResponder());
   seconds(1);
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
   EXPECT_EQ(callsNamed("keyboardShow").size(), 2u);
-  EXPECT_EQ(bridge().multilineView()->text(), u"two\nlines");
+  EXPECT_EQ(internals().multilineView()->text(), u"two\nlines");
 }
 
 // The engine's callbacks post a request of their own; it is drained by the same step.
@@ -490,13 +492,13 @@ TEST_F(UpdateLoopTest, EngineThreadsThatKeepPostingCannotKeepAStepGoing) {
 TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) {
   std::weak_ptr<ZELNativeKeyboard> first = ZELNativeKeyboard::getInstance();
   auto oldSingleLine = internals().singleLineView();
-  auto oldMultiline = bridge().multilineView();
+  auto oldMultiline = internals().multilineView();
   bridge().enableUpdates();
   seconds(0.25);  // steps at 0, 0.1, 0.2
 
   initializeRecordingBridge();
   EXPECT_TRUE(first.expired()) << "the previous controller is released";
-  EXPECT_FALSE(bridge().updatesEnabled());
+  EXPECT_FALSE(internals().updatesEnabled());
 
   // The step already scheduled goes on, acting on the new controller.
   auto probe = probeSteps();
@@ -527,7 +529,7 @@ TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) 
 bool wholeController(ZELNativeKeyboard& keyboard) {
   const ZELNativeKeyboardTestSeam internals(keyboard);
   return keyboard.unityEventQueue() && internals.unityCallback() && internals.textValidator() &&
-         internals.singleLineView() && keyboard.multilineView() && keyboard.currentView() &&
+         internals.singleLineView() && internals.multilineView() && internals.currentView() &&
          internals.viewY() == -100 && !internals.originalLeadingBarButtonGroups().empty();
 }
 

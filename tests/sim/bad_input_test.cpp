@@ -28,6 +28,7 @@
 #include "platform/foundation/utf.h"
 #include "sim/player.h"
 #include "sim/zelsim.h"
+#include "tests/bridge/native_keyboard_test_seam.h"
 #include "tests/sim/zelkb_program.h"
 
 namespace {
@@ -81,7 +82,9 @@ void perform(const std::string& line) {
   ASSERT_EQ(ZELSim_perform(line.c_str()), 0) << ZELSim_lastError();
 }
 
-zel::ZELNativeKeyboard& bridge() { return *zel::ZELNativeKeyboard::getInstance(); }
+zel::ZELNativeKeyboardTestSeam internals() {
+  return zel::ZELNativeKeyboardTestSeam(*zel::ZELNativeKeyboard::getInstance());
+}
 
 std::vector<Heard> texts() {
   std::vector<Heard> out;
@@ -157,12 +160,12 @@ TEST_F(BadInput, ConfigurationTextsThatCannotBeReadGiveTheDefaults) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     show(row.configuration);
-    EXPECT_EQ(bridge().lineType(), row.lineType);
-    EXPECT_EQ(bridge().characterLimit(), uint64_t(row.characterLimit));
-    EXPECT_EQ(bridge().currentView() ==
-                  std::static_pointer_cast<zel::ZELInputView>(bridge().multilineView()),
+    EXPECT_EQ(internals().lineType(), row.lineType);
+    EXPECT_EQ(internals().characterLimit(), uint64_t(row.characterLimit));
+    EXPECT_EQ(internals().currentView() ==
+                  std::static_pointer_cast<zel::ZELInputView>(internals().multilineView()),
               row.lineType == 2);
-    EXPECT_EQ(bridge().keyboardState(), zel::KeyboardState::Shown);
+    EXPECT_EQ(zel::ZELNativeKeyboard::getInstance()->keyboardState(), zel::KeyboardState::Shown);
     ZELNativeKeyboard_hideKeyboard();
     ZELSim_runFor(1);
   }
@@ -319,7 +322,7 @@ TEST_F(BadInput, EngineThreadsHoppingFlagChangesCannotKeepTheWorldRunning) {
   EXPECT_EQ(hops, 1);
   ASSERT_EQ(ZELSim_runFor(0.05), 0);
   EXPECT_EQ(hops, 2);
-  EXPECT_TRUE(bridge().updatesEnabled());
+  EXPECT_TRUE(internals().updatesEnabled());
 }
 
 // An engine that initialises the bridge again whenever it hears of the hardware keyboard; the
