@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -132,6 +133,13 @@ TEST(Utf, AgreesWithICUOverMixedTexts) {
     SCOPED_TRACE(round);
     EXPECT_EQ(utf16ToUtf8Lossy(text16), icuUtf8(text16, kFFFD));
     EXPECT_EQ(utf16ToUtf8(text16), icuUtf8(text16, U_SENTINEL));
+    // As a C string holds it: up to the first U+0000.
+    const std::size_t nul = std::min(text16.find(u'\0'), text16.size());
+    std::string cString(text16.size() * kMaxUtf8BytesPerUtf16Unit, '\0');
+    std::size_t units = 12345;
+    cString.resize(writeUtf8UpToNul(text16, cString.data(), units));
+    EXPECT_EQ(cString, icuUtf8(text16.substr(0, nul), kFFFD));
+    EXPECT_EQ(units, nul);
     EXPECT_EQ(utf8ToUtf16Lossy(text8), icuUtf16(text8, kFFFD));
     const std::optional<std::u16string> strict = icuUtf16(text8, U_SENTINEL);
     EXPECT_EQ(utf8ToUtf16(text8), strict);
