@@ -12,10 +12,9 @@ namespace {
 
 constexpr UChar32 kReplacement = U'\uFFFD';
 
-// ICU's macros take any index type, so texts beyond ICU's 32-bit lengths convert too.
-
-// Runs of ASCII are tested eight units at a time, read as 64-bit words: a test of each unit's
-// range, the same in unoptimised builds, where the tests read 100 MB texts.
+// The conversions walk the text with ICU's macros, which take any index type, so texts beyond
+// ICU's 32-bit lengths convert too. Runs of ASCII go eight units at a time, tested as 64-bit words
+// (quick in unoptimised builds too, where the tests read 100 MB texts).
 constexpr uint64_t kEachByte = 0x0101'0101'0101'0101;
 constexpr uint64_t kEachUnit = 0x0001'0001'0001'0001;  // each 16-bit lane of a word
 
