@@ -3,83 +3,24 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "platform/foundation/utf.h"
 
 namespace zel {
 
-namespace {
-
-bool isLead(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isTrail(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// Eight units that are all ASCII and none U+0000.
-bool plainAsciiBlock(const char16_t* units) {
-  uint64_t words[2];
-  std::memcpy(words, units, sizeof words);
-  constexpr uint64_t kHigh = 0xFF80FF80FF80FF80u, kOnes = 0x0001000100010001u,
-                     kTop = 0x8000800080008000u;
-  // Below 0x80 in every lane, a lane is zero exactly where subtracting one sets its top bit.
-  const auto zeroLane = [](uint64_t w) { return ((w - kOnes) & ~w & kTop) != 0; };
-  return ((words[0] | words[1]) & kHigh) == 0 && !zeroLane(words[0]) && !zeroLane(words[1]);
-}
-
-}  // namespace
-
 char* toUnityBuffer(std::u16string_view text, std::size_t& visibleUnits) {
-  // No unit takes more than three bytes (a surrogate pair takes four for its two); what the
-  // text did not need is given back at the end.
-  const std::size_t capacity = text.size() * 3 + 1;
-  auto* const buffer = static_cast<unsigned char*>(std::malloc(capacity));
+  // Room for the most the text can take; what it did not need is given back at the end.
+  const std::size_t capacity = text.size() * kMaxUtf8BytesPerUtf16Unit + 1;
+  auto* const buffer = static_cast<char*>(std::malloc(capacity));
   if (buffer == nullptr) return nullptr;
-  unsigned char* out = buffer;
-  const char16_t* const begin = text.data();
-  const char16_t* const end = begin + text.size();
-  const char16_t* p = begin;
-  while (p < end) {
-    if (end - p >= 8 && plainAsciiBlock(p)) {
-      for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(p[i]);
-      out += 8;
-      p += 8;
-      continue;
-    }
-    char32_t unit = *p;
-    if (unit == 0) break;
-    ++p;
-    if (unit < 0x80) {
-      *out++ = static_cast<unsigned char>(unit);
-      continue;
-    }
-    if (unit < 0x800) {
-      *out++ = static_cast<unsigned char>(0xC0 | (unit >> 6));
-      *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-      continue;
-    }
-    if (isLead(static_cast<char16_t>(unit)) && p < end && isTrail(*p)) {
-      const char32_t scalar = 0x10000 + ((unit - 0xD800) << 10) + (*p++ - 0xDC00);
-      *out++ = static_cast<unsigned char>(0xF0 | (scalar >> 18));
-      *out++ = static_cast<unsigned char>(0x80 | ((scalar >> 12) & 0x3F));
-      *out++ = static_cast<unsigned char>(0x80 | ((scalar >> 6) & 0x3F));
-      *out++ = static_cast<unsigned char>(0x80 | (scalar & 0x3F));
-      continue;
-    }
-    if (isLead(static_cast<char16_t>(unit)) || isTrail(static_cast<char16_t>(unit))) {
-      unit = 0xFFFD;  // unpaired
-    }
-    *out++ = static_cast<unsigned char>(0xE0 | (unit >> 12));
-    *out++ = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
-    *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-  }
-  *out++ = 0;
-  visibleUnits = static_cast<std::size_t>(p - begin);
-  const auto used = static_cast<std::size_t>(out - buffer);
+  std::size_t used = writeUtf8UpToNul(text, buffer, visibleUnits);
+  buffer[used++] = '\0';
   if (used < capacity) {
     // Shrinking keeps the bytes; should it fail, the larger buffer serves as well.
     if (void* smaller = std::realloc(buffer, used)) return static_cast<char*>(smaller);
   }
-  return reinterpret_cast<char*>(buffer);
+  return buffer;
 }
 
 void ZELUnityCallback::onTextEditUpdate(const std::u16string& text, int32_t start, int32_t end) {
