@@ -132,11 +132,11 @@ RecordingEngine::~RecordingEngine() {
   out_.flush();
 }
 
-EngineCallbacks RecordingEngine::callbacks(const std::set<std::string>& nulls) {
-  EngineCallbacks c{onTextEditUpdate,    onKeyboardShow,          onKeyboardHide,
-                    onKeyboardDone,      onKeyboardNext,          onKeyboardCancel,
-                    onSpecialKeyPressed, onKeyboardHeightChanged, onHardwareKeyboardChanged,
-                    onCompositionChanged};
+ZELEngineCallbacks RecordingEngine::callbacks(const std::set<std::string>& nulls) {
+  ZELEngineCallbacks c{onTextEditUpdate,    onKeyboardShow,          onKeyboardHide,
+                       onKeyboardDone,      onKeyboardNext,          onKeyboardCancel,
+                       onSpecialKeyPressed, onKeyboardHeightChanged, onHardwareKeyboardChanged,
+                       onCompositionChanged};
   for (const std::string& name : nulls) {
     if (name == "onTextEditUpdate")
       c.onTextEditUpdate = nullptr;

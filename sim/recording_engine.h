@@ -15,24 +15,11 @@
 #include <set>
 #include <string>
 
+#include "bridge/unity_callback.h"
 #include "bridge/zelkeyboard.h"
 #include "platform/foundation/mutex.h"
 
 namespace zel::sim {
-
-struct EngineCallbacks {
-  ZELTextEditUpdateCallback onTextEditUpdate;
-  ZELKeyboardShowCallback onKeyboardShow;
-  ZELKeyboardHideCallback onKeyboardHide;
-  ZELKeyboardDoneCallback onKeyboardDone;
-  ZELKeyboardNextCallback onKeyboardNext;
-  ZELKeyboardCancelCallback onKeyboardCancel;
-  ZELSpecialKeyPressedCallback onKeyboardDelete;
-  ZELKeyboardHeightChangedCallback onKeyboardHeightChanged;
-  ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged;
-  // Registered after initialisation (ZELNativeKeyboard_setCompositionCallback).
-  ZELCompositionChangedCallback onCompositionChanged;
-};
 
 // "at" as the trace prints it: nanoseconds rounded to milliseconds, three decimals.
 std::string formatSeconds(int64_t nanoseconds);
@@ -56,7 +43,7 @@ class RecordingEngine {
   // The recording callbacks, with those named in `nulls` left null. Names are the trace's
   // callback names ("onSpecialKeyPressed" may also be given as "onKeyboardDelete"). Throws
   // std::invalid_argument naming an unknown name.
-  static EngineCallbacks callbacks(const std::set<std::string>& nulls = {});
+  static ZELEngineCallbacks callbacks(const std::set<std::string>& nulls = {});
 
   // Writes a state line when the controller's state differs from the last one written, and,
   // with keyboard tracing on, a keyboard line when the system keyboard has come up or the traits

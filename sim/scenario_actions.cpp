@@ -130,7 +130,7 @@ std::u16string userText(const LineFields& line, const char* name) {
 }
 
 std::function<void()> initialize(const LineFields& line) {
-  const EngineCallbacks c = RecordingEngine::callbacks(line.names("nullCallbacks"));
+  const ZELEngineCallbacks c = RecordingEngine::callbacks(line.names("nullCallbacks"));
   return [c] {
     ZELNativeKeyboard_initialize(c.onTextEditUpdate, c.onKeyboardShow, c.onKeyboardHide,
                                  c.onKeyboardDone, c.onKeyboardNext, c.onKeyboardCancel,
