@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/zelsim.h"
+#include "tests/support/source_docs.h"
 
 namespace zel::sim {
 namespace {
@@ -125,40 +126,7 @@ TEST(ScenarioActions, SimPerformsTheWorldLinesAndRefusesTheEngineLines) {
 
 // --- The engine page --------------------------------------------------------------------------
 
-std::string enginePage() {
-  const char* root = std::getenv("ZEL_SOURCE_DIR");
-  std::ifstream in(std::string(root != nullptr ? root : ".") + "/docs/engine.md");
-  EXPECT_TRUE(in);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The rows of the first table after `heading`, header and rule left out, as trimmed cells.
-std::vector<std::vector<std::string>> rowsAfter(const std::string& markdown,
-                                                const std::string& heading) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(markdown.substr(markdown.find(heading)));
-  bool inTable = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind('|', 0) != 0) {
-      if (inTable) break;
-      continue;
-    }
-    inTable = true;
-    std::vector<std::string> cells;
-    std::istringstream cellsIn(line.substr(1));
-    for (std::string cell; std::getline(cellsIn, cell, '|');) {
-      const size_t first = cell.find_first_not_of(' ');
-      cells.push_back(first == std::string::npos
-                          ? ""
-                          : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
-    }
-    rows.push_back(cells);
-  }
-  if (rows.size() >= 2) rows.erase(rows.begin(), rows.begin() + 2);
-  return rows;
-}
+std::string enginePage() { return zel::test::sourceFile("docs/engine.md"); }
 
 // Each match of `pattern`'s first group in `text`, the first time it appears.
 std::vector<std::string> matches(const std::string& text, const std::regex& pattern) {
@@ -186,7 +154,7 @@ const char* kindName(LineKind kind) {
 
 TEST(ScenarioActions, TheEnginePageListsEachActionWithItsFields) {
   const std::string page = enginePage();
-  const auto rows = rowsAfter(page, "\n## Scenario format\n");
+  const auto rows = zel::test::tableAfter(page, "## Scenario format");
   const std::regex actionName("`([A-Za-z]+)`"), quotedName("`\"([A-Za-z]+)\"`");
   auto action = scenarioActions().begin();
   for (const auto& row : rows) {

@@ -12,20 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/source_docs.h"
 #include "validation/character_validator.h"
 #include "validation/keyboard_configuration.h"
 
 namespace zel {
 namespace {
 
-std::string sourceFile(const std::string& path) {
-  const char* root = std::getenv("ZEL_SOURCE_DIR");
-  std::ifstream in(std::string(root != nullptr ? root : ".") + "/" + path);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using zel::test::sourceFile;
+using zel::test::tableAfter;
 
 // Every field of a configuration, as one printable value.
 std::string fieldsOf(const ZELNativeKeyboardConfiguration& c) {
@@ -181,41 +176,6 @@ TEST(DocumentKeys, SchemasAgree) {
   EXPECT_EQ(validator["$defs"]["rule"]["properties"]["conditions"]["items"]["$ref"],
             "#/$defs/condition");
   expectSchemaAgrees(validator["$defs"]["condition"], *rule.find("conditions")->elements);
-}
-
-// The cells of the first table after the line `heading`, header and rule rows left out.
-std::vector<std::vector<std::string>> tableAfter(const std::string& markdown,
-                                                 const std::string& heading) {
-  std::vector<std::vector<std::string>> rows;
-  const size_t at = markdown.find("\n" + heading + "\n");
-  EXPECT_NE(at, std::string::npos) << heading;
-  if (at == std::string::npos) return rows;
-  std::istringstream in(markdown.substr(at + heading.size() + 2));
-  std::string line;
-  bool inTable = false;
-  while (std::getline(in, line)) {
-    if (line.rfind('|', 0) != 0) {
-      if (inTable) break;
-      continue;
-    }
-    inTable = true;
-    std::vector<std::string> cells;
-    std::string cell;
-    for (size_t i = 1; i < line.size(); ++i) {
-      if (line[i] == '|' && line[i - 1] != '\\') {
-        const size_t first = cell.find_first_not_of(' ');
-        cells.push_back(first == std::string::npos
-                            ? ""
-                            : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
-        cell.clear();
-      } else {
-        cell += line[i];
-      }
-    }
-    rows.push_back(cells);
-  }
-  if (rows.size() >= 2) rows.erase(rows.begin(), rows.begin() + 2);
-  return rows;
 }
 
 std::string code(std::string_view text) {
