@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -17,6 +16,7 @@
 
 #include "bridge/native_keyboard.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/utf.h"
 #include "platform/headless/credential_store.h"
@@ -42,13 +42,13 @@ struct EngineCall {
 };
 
 struct EngineRecorder {
-  std::mutex mutex;
-  std::vector<EngineCall> calls;
-  int64_t origin = 0;  // MainLoop::main().now() at SetUp
+  Mutex mutex;
+  std::vector<EngineCall> calls ZEL_GUARDED_BY(mutex);
+  int64_t origin ZEL_GUARDED_BY(mutex) = 0;  // MainLoop::main().now() at SetUp
 
   void record(EngineCall call) {
+    MutexLock lock(mutex);
     call.time = double(MainLoop::main().now() - origin) / double(NSEC_PER_SEC);
-    std::lock_guard<std::mutex> lock(mutex);
     calls.push_back(std::move(call));
   }
 };
@@ -60,6 +60,7 @@ inline EngineRecorder& engine() {
 
 // Virtual seconds since the fixture's SetUp.
 inline double secondsSinceSetUp() {
+  MutexLock lock(engine().mutex);
   return double(MainLoop::main().now() - engine().origin) / double(NSEC_PER_SEC);
 }
 
@@ -148,7 +149,7 @@ class BridgeTest : public ::testing::Test {
     HeadlessDevice::shared().reset();
     CredentialStore::shared().reset();
     {
-      std::lock_guard<std::mutex> lock(engine().mutex);
+      MutexLock lock(engine().mutex);
       engine().calls.clear();
       engine().origin = MainLoop::main().now();
     }
@@ -172,7 +173,7 @@ class BridgeTest : public ::testing::Test {
   static double now() { return secondsSinceSetUp(); }
 
   static std::vector<EngineCall> calls() {
-    std::lock_guard<std::mutex> lock(engine().mutex);
+    MutexLock lock(engine().mutex);
     return engine().calls;
   }
   static std::vector<std::string> callNames() {
@@ -181,7 +182,7 @@ class BridgeTest : public ::testing::Test {
     return names;
   }
   static void clearCalls() {
-    std::lock_guard<std::mutex> lock(engine().mutex);
+    MutexLock lock(engine().mutex);
     engine().calls.clear();
   }
   static std::vector<EngineCall> callsNamed(const std::string& name) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -67,13 +66,16 @@ class BridgeStressTest : public ::testing::Test {
     HeadlessDevice::shared().reset();
     CredentialStore::shared().reset();
     {
-      std::lock_guard<std::mutex> lock(engine().mutex);
+      MutexLock lock(engine().mutex);
       engine().calls.clear();
     }
     MainLoop::main().reset(MainLoop::Clock::Real);
     loop_ = std::thread([] { MainLoop::main().run(); });
     onMain([] {
-      engine().origin = MainLoop::main().now();
+      {
+        MutexLock lock(engine().mutex);
+        engine().origin = MainLoop::main().now();
+      }
       initializeRecordingBridge();
       return 0;
     });
@@ -105,10 +107,10 @@ TEST_F(BridgeStressTest, EveryPostedEventIsDrainedOnceAndTheLastTextWins) {
   constexpr int kThreads = 4;
   constexpr int kPostsPerThread = 400;
 
-  std::mutex countedLock;
+  Mutex countedLock;
   std::vector<std::shared_ptr<ZELIUnityEvent>> keep;  // keeps every counted event for the end
   auto track = [&](const auto& event) {
-    std::lock_guard<std::mutex> lock(countedLock);
+    MutexLock lock(countedLock);
     keep.push_back(event);
   };
 
