@@ -170,7 +170,7 @@ TEST(ScenarioActions, TheEnginePageListsEachActionWithItsFields) {
       for (const Field& field : action->fields) {
         if (field.name != std::string_view("thread")) expected.push_back(field.name);
         for (const Choice& c : field.choices) choices.push_back(c.name);
-        const std::string shown = "`" + quote(field.name) + "`";
+        const std::string shown = zel::test::code(quote(field.name));
         if (field.required) {
           EXPECT_THAT(row[2], HasSubstr(shown + " (required)"));
         }
@@ -178,8 +178,10 @@ TEST(ScenarioActions, TheEnginePageListsEachActionWithItsFields) {
           EXPECT_THAT(row[2], HasSubstr(shown + " (default " + std::to_string(*field.fallback)));
         }
         if (field.bounds) {
-          EXPECT_THAT(page, HasSubstr("a `" + std::string(action->name) + "` " + field.name +
-                                      " is at most " + std::to_string(field.bounds->max)));
+          std::string bound = "a ";
+          bound.append(zel::test::code(action->name)).append(" ").append(field.name);
+          bound.append(" is at most ").append(std::to_string(field.bounds->max));
+          EXPECT_THAT(page, HasSubstr(bound));
         }
       }
       for (const std::string& n : matches(row[2], quotedName)) {
@@ -203,7 +205,7 @@ TEST(ScenarioActions, TheEnginePageListsEachActionWithItsFields) {
     if (a.kind != LineKind::Engine) {
       EXPECT_EQ(a.field("thread"), nullptr);
     } else if (a.field("thread") == nullptr) {
-      EXPECT_THAT(paragraph, HasSubstr("`" + std::string(a.name) + "`"));
+      EXPECT_THAT(paragraph, HasSubstr(zel::test::code(a.name)));
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zel::test {
@@ -19,6 +20,14 @@ inline std::string sourceFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The text as Markdown code: `text`.
+inline std::string code(std::string_view text) {
+  // Appended, not a literal plus a string: GCC 12 at -O3 warns wrongly (-Wrestrict) on that form.
+  std::string quoted = "`";
+  quoted.append(text).append("`");
+  return quoted;
 }
 
 // The cells of the first Markdown table after the line `heading`, trimmed, header and rule rows

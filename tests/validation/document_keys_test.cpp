@@ -19,6 +19,7 @@
 namespace zel {
 namespace {
 
+using zel::test::code;
 using zel::test::sourceFile;
 using zel::test::tableAfter;
 
@@ -176,13 +177,6 @@ TEST(DocumentKeys, SchemasAgree) {
   EXPECT_EQ(validator["$defs"]["rule"]["properties"]["conditions"]["items"]["$ref"],
             "#/$defs/condition");
   expectSchemaAgrees(validator["$defs"]["condition"], *rule.find("conditions")->elements);
-}
-
-std::string code(std::string_view text) {
-  // Appended, not a literal plus a string: GCC 12 at -O3 warns wrongly (-Wrestrict) on that form.
-  std::string quoted = "`";
-  quoted.append(text).append("`");
-  return quoted;
 }
 
 void expectKeyTableAgrees(const std::string& markdown, const std::string& heading,
