@@ -69,6 +69,15 @@ struct CredentialRequest {
 
 }  // namespace
 
+bool ZELNativeKeyboard::currentViewTakesPassword() const {
+  if (!currentView_) return false;
+  const auto* input = dynamic_cast<const UITextInputView*>(currentView_.get());
+  if (input != nullptr && input->isSecureTextEntry()) return true;
+  const int64_t autofillType = currentView_->getAutofillType();
+  return autofillType == static_cast<int64_t>(AutofillType::Password) ||
+         autofillType == static_cast<int64_t>(AutofillType::NewPassword);
+}
+
 std::shared_ptr<ZELSingleLineView> ZELNativeKeyboard::getViewForAutofill(int64_t autofillType) {
   assert(NSThread::isMainThread());
   if (const auto found = autofillViews_.find(autofillType); found != autofillViews_.end()) {

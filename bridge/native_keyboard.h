@@ -139,6 +139,10 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   // thread, but for the queue, which stays the same for the controller's whole life.
   KeyboardState keyboardState() const { return state_; }
   const std::shared_ptr<ZELThreadsafeQueue>& unityEventQueue() const { return unityEventQueue_; }
+  // Whether the current view takes a password: secure entry, or an autofill view for a password
+  // whose configuration did not ask for secure entry. A watcher outside the app (the simulator's
+  // trace) never shows text from there, focused or not (autofill.cpp).
+  bool currentViewTakesPassword() const;
 
  private:
   friend class ZELNativeKeyboardTestSeam;  // how the tests reach what follows

@@ -33,15 +33,12 @@ void callback(const char* name, const std::string& fields = {}) {
 }  // namespace
 
 bool secureEntry() {
+  if (auto controller = ZELNativeKeyboard::getInstance();
+      controller && controller->currentViewTakesPassword()) {
+    return true;
+  }
   UITextInputView* focused = SystemKeyboard::shared().focusedInput();
-  if (focused == nullptr) return false;
-  if (focused->isSecureTextEntry()) return true;
-  // The autofill type, not the content type: before iOS 12 a password view declares none.
-  auto* view = dynamic_cast<ZELInputView*>(focused);
-  if (view == nullptr) return false;
-  const int64_t autofillType = view->getAutofillType();
-  return autofillType == static_cast<int64_t>(AutofillType::Password) ||
-         autofillType == static_cast<int64_t>(AutofillType::NewPassword);
+  return focused != nullptr && focused->isSecureTextEntry();
 }
 
 std::string masked(const std::string& text) {

@@ -24,9 +24,9 @@ namespace zel::sim {
 // "at" as the trace prints it: nanoseconds rounded to milliseconds, three decimals.
 std::string formatSeconds(int64_t nanoseconds);
 
-// Whether the input that holds the focus now (the key window's first responder) takes secure
-// (password) entry, or is a password input whose configuration forgot to ask for it: text from
-// there is never shown.
+// Whether text from the app's input now may hold a password: the bridge's current view takes one
+// (focused or not: a window without key status still holds it), or the input that holds the
+// focus takes secure entry. Text from there is never shown.
 bool secureEntry();
 
 // Secure text as the trace shows it: one bullet (U+2022) per UTF-16 unit of the UTF-8 text.

@@ -17,6 +17,8 @@
 #include "platform/foundation/utf.h"
 #include "platform/headless/credential_store.h"
 #include "sim/player.h"
+#include "sim/timeline.h"
+#include "sim/timeline_html.h"
 #include "tests/sim/zelkb_program.h"
 
 namespace {
@@ -126,6 +128,47 @@ TEST(Secrets, APasswordIsStoredButNeverTracedOrLogged) {
         EXPECT_EQ(stored[0].account, u"ada@example.com");
       }
     }
+  }
+}
+
+// A password view keeps its secret when it has lost the focus, or the window its key status:
+// what the bridge reports from there is masked in the trace and on the timeline all the same.
+TEST(Secrets, APasswordViewWithoutTheFocusIsStillMasked) {
+  const struct {
+    const char* name;
+    std::string scenario;
+    const char* shown;  // what the trace or the page shows of the password, masked
+  } sessions[] = {
+      {"no key window when the composition is committed",
+       kStart + R"({"at":0.5,"do":"showKeyboard","configuration":{"autofillType":3}}
+{"at":1.5,"do":"type","text":")" +
+           kPassword + R"("}
+{"at":2,"do":"compose","text":"x"}
+{"at":2.5,"do":"device","keyWindow":false}
+{"at":3,"do":"requestTextEditUpdate"}
+)",
+       "\"callback\":\"onTextEditUpdate\""},
+      {"the engine's text while hidden, with a configuration cut at U+0000",
+       kStart + R"({"at":0.5,"do":"showKeyboard","configuration":"{\"secure\":true}\u0000"}
+{"at":2,"do":"hideKeyboard"}
+{"at":4,"do":"updateTextEdit","text":")" +
+           kPassword + R"(","selectionStart":0,"selectionEnd":0}
+{"at":4.5,"do":"restoreKeyboard"}
+)",
+       "updateTextEdit"},
+  };
+  for (const auto& session : sessions) {
+    SCOPED_TRACE(session.name);
+    std::istringstream in(session.scenario);
+    std::ostringstream trace, err, page;
+    zel::sim::Timeline timeline;
+    zel::sim::PlayOptions options;
+    options.timeline = &timeline;
+    ASSERT_EQ(zel::sim::play(in, trace, err, options), 0) << err.str();
+    zel::sim::writeTimelineHTML(timeline.layout(), "secrets", page);
+    EXPECT_THAT(trace.str() + page.str(), HasSubstr(session.shown));
+    expectNoSecret("the trace", trace.str());
+    expectNoSecret("the timeline", page.str());
   }
 }
 
