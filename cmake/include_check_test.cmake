@@ -15,6 +15,12 @@ _source(bridge/controller.cpp
 _source(views/view.h "#pragma once" "#include \"../platform/headless/uikit.h\"")
 _source(validation/rules.cpp "// #include \"sim/world.h\" in a comment" "#include \"sim/scenario.h\"")
 _source(platform/uikit/view.h "#pragma once" "#include \"platform/headless/device.h\"")
+# Paths the compiler resolves that a plain prefix test would miss, and a device build's sources.
+_source(platform/uikit/keyboard.h "#pragma once" "#include \"../headless/device.h\""
+  "#include \"../uikit/view.h\"")
+_source(views/input.hh "#include \"platform/uikit/../headless/uikit.h\""
+  "#include \"platform//headless/uikit.h\"" "#include \"./platform/./uikit/view.h\"")
+_source(bridge/device.mm "#include \"platform/headless/device.h\"")
 _source(platform/uikit/view.cpp
   "#include \"platform/headless/device.h\"" "#include \"sim/world.h\"")
 _source(platform/headless/device.h "#pragma once" "#include \"platform/headless/main_loop.h\"")
@@ -28,10 +34,14 @@ _source(build/generated.h "#include \"platform/headless/main_loop.h\"")
 execute_process(COMMAND ${SCRIPT} ${TREE} OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
 set(_expected [[bridge/controller.cpp:3: #include "platform/headless/main_loop.h"
 bridge/controller.cpp:4: #  include <sim/world.h>
+bridge/device.mm:1: #include "platform/headless/device.h"
 examples/host.c:1: #include "platform/headless/main_loop.h"
+platform/uikit/keyboard.h:2: #include "../headless/device.h"
 platform/uikit/view.cpp:2: #include "sim/world.h"
 platform/uikit/view.h:2: #include "platform/headless/device.h"
 validation/rules.cpp:2: #include "sim/scenario.h"
+views/input.hh:1: #include "platform/uikit/../headless/uikit.h"
+views/input.hh:2: #include "platform//headless/uikit.h"
 views/view.h:2: #include "../platform/headless/uikit.h"
 ]])
 if(NOT _rc EQUAL 1 OR NOT _out STREQUAL _expected)
@@ -39,7 +49,8 @@ if(NOT _rc EQUAL 1 OR NOT _out STREQUAL _expected)
 endif()
 
 file(REMOVE ${TREE}/bridge/controller.cpp ${TREE}/views/view.h ${TREE}/validation/rules.cpp
-  ${TREE}/platform/uikit/view.h ${TREE}/examples/host.c)
+  ${TREE}/platform/uikit/view.h ${TREE}/examples/host.c ${TREE}/platform/uikit/keyboard.h
+  ${TREE}/views/input.hh ${TREE}/bridge/device.mm)
 _source(platform/uikit/view.cpp "#include \"platform/headless/device.h\"")
 execute_process(COMMAND ${SCRIPT} ${TREE} OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0 OR NOT _out STREQUAL "")
