@@ -234,7 +234,14 @@ void lintLineConfiguration(const Json& value, const char* key, int number, bool 
     }
     return;
   }
-  const std::optional<std::u16string> text = utf8ToUtf16(value.get_ref<const std::string&>());
+  std::optional<std::u16string> text = utf8ToUtf16(value.get_ref<const std::string&>());
+  // The engine hands the configuration over as a C string: the bridge reads it up to its first
+  // U+0000, and so is it judged here.
+  if (text && text->find(u'\0') != std::u16string::npos) {
+    text->resize(text->find(u'\0'));
+    findings.push_back(
+        {number, "the configuration holds U+0000; the bridge reads it only up to there"});
+  }
   const std::shared_ptr<JSONValue> parsed = text ? readJSONText(*text) : nullptr;
   if (parsed == nullptr) {
     findings.push_back({number,

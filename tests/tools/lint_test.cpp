@@ -96,6 +96,11 @@ TEST(Lint, ScenarioAndValidateLinesOnTheirLine) {
                           "f:7: \"configuration\" must be an object or a string, not a number"));
   EXPECT_THAT(lint("{\"config\":{\"hasnext\":true},\"text\":\"a\"}\n{\"text\":\"b\"}\n"),
               ElementsAre("f:1: \"hasnext\": did you mean \"hasNext\"?"));
+  // The engine's C string ends at U+0000: what comes before it is the configuration.
+  EXPECT_THAT(
+      lint("{\"config\":\"{\\\"hasnext\\\":true}\\u0000\",\"text\":\"a\"}\n"),
+      ElementsAre("f:1: the configuration holds U+0000; the bridge reads it only up to there",
+                  "f:1: \"hasnext\": did you mean \"hasNext\"?"));
   // The player reports its own malformed lines.
   EXPECT_THAT(lintLines("{\"do\":\"fly\"\n{\"do\":\"showKeyboard\",\"configuration\":5}\n", false),
               IsEmpty());
