@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/headless/notification_center.h"
+
 namespace zel {
 namespace {
 
@@ -61,12 +63,12 @@ void NSNotificationCenter::postNotification(const NSNotification& notification) 
   }
 }
 
-void NSNotificationCenter::removeAllObservers() {
-  std::vector<Entry> removed;
+void HeadlessNotificationCenter::removeAllObservers(NSNotificationCenter& center) {
+  std::vector<NSNotificationCenter::Entry> removed;
   {
-    MutexLock lock(mutex_);
-    for (Entry& e : entries_) e.registered->store(false);
-    removed.swap(entries_);
+    MutexLock lock(center.mutex_);
+    for (NSNotificationCenter::Entry& e : center.entries_) e.registered->store(false);
+    removed.swap(center.entries_);
   }
 }
 

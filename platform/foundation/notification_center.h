@@ -41,8 +41,7 @@ class NSNotificationCenter {
   void postNotification(const NSNotification& notification);
 
  private:
-  friend class HeadlessNotificationCenter;
-  void removeAllObservers();
+  friend class HeadlessNotificationCenter;  // clears it between tests
   struct Entry {
     std::weak_ptr<void> observer;
     NSNotificationName name;

@@ -8,7 +8,7 @@ namespace zel {
 class HeadlessNotificationCenter {
  public:
   // Forgets every observer; a post in progress delivers to none of them any more.
-  static void removeAllObservers(NSNotificationCenter& center) { center.removeAllObservers(); }
+  static void removeAllObservers(NSNotificationCenter& center);
 };
 
 }  // namespace zel

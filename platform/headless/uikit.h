@@ -18,34 +18,26 @@ class HeadlessTextInput {
   // Paste, autofill, and the keyboard's own replacements of text before the caret (a smart
   // dash): the typed-edit path of text_input.h. A range reaching outside the text is clamped to
   // it.
-  static void replaceRange(UITextInputView& input, NSRange range, const std::u16string& text) {
-    input.replaceRange(range, text);
-  }
+  static void replaceRange(UITextInputView& input, NSRange range, const std::u16string& text);
   // The user moves the selection; no change event. Clamped to the text.
-  static void userSelect(UITextInputView& input, uint64_t start, uint64_t end) {
-    input.userSelect(start, end);
-  }
+  static void userSelect(UITextInputView& input, uint64_t start, uint64_t end);
   // How often reloadInputViews was called.
-  static int reloadCount(const UITextInputView& input) { return input.reloadCount(); }
+  static int reloadCount(const UITextInputView& input);
 };
 
 // The typed edits an undo manager keeps.
 class HeadlessUndoManager {
  public:
   using Action = NSUndoManager::Action;
-  static std::size_t actionCount(const NSUndoManager& manager) { return manager.actionCount(); }
-  static void registerAction(NSUndoManager& manager, const Action& action) {
-    manager.registerAction(action);
-  }
-  static std::optional<Action> popAction(NSUndoManager& manager) { return manager.popAction(); }
+  static std::size_t actionCount(const NSUndoManager& manager);
+  static void registerAction(NSUndoManager& manager, const Action& action);
+  static std::optional<Action> popAction(NSUndoManager& manager);
 };
 
 class HeadlessTextField {
  public:
   // The targets still alive that listen to any of `events`.
-  static std::size_t targetCount(const UITextField& field, UIControlEvents events) {
-    return field.targetCount(events);
-  }
+  static std::size_t targetCount(const UITextField& field, UIControlEvents events);
 };
 
 class HeadlessView {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/headless/uikit.h"
+
 namespace zel {
 
 UITextField::UITextField(CGRect frame) : UITextInputView(frame) {}
@@ -11,10 +13,11 @@ void UITextField::addTargetImpl(std::weak_ptr<void> target, UIControlEvents even
   targets_.push_back({std::move(target), events, std::move(action)});
 }
 
-std::size_t UITextField::targetCount(UIControlEvents events) const {
+std::size_t HeadlessTextField::targetCount(const UITextField& field, UIControlEvents events) {
   return static_cast<std::size_t>(std::count_if(
-      targets_.begin(), targets_.end(),
-      [&](const Target& t) { return (t.events & events) != 0 && !t.target.expired(); }));
+      field.targets_.begin(), field.targets_.end(), [&](const UITextField::Target& t) {
+        return (t.events & events) != 0 && !t.target.expired();
+      }));
 }
 
 void UITextField::sendActionsForControlEvents(UIControlEvents events) {

@@ -51,8 +51,7 @@ class UITextField : public UITextInputView {
   void didResignFirstResponder() override;
 
  private:
-  friend class HeadlessTextField;
-  std::size_t targetCount(UIControlEvents events) const;
+  friend class HeadlessTextField;  // counts the targets
   struct Target {
     std::weak_ptr<void> target;
     UIControlEvents events;

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "platform/headless/device.h"
+#include "platform/headless/uikit.h"
 
 namespace zel {
 
@@ -66,11 +67,6 @@ UITextInputAssistantItem::UITextInputAssistantItem()
 void NSUndoManager::removeAllActions() {
   records_.clear();
   replacedUnits_.clear();
-}
-
-void NSUndoManager::registerAction(const Action& action) {
-  record(action.location, action.insertedLength, action.replaced, action.selectionStart,
-         action.selectionEnd);
 }
 
 void NSUndoManager::record(uint64_t location, uint64_t insertedLength, std::u16string_view replaced,
@@ -177,13 +173,31 @@ void UITextInputView::deleteBackward() {
   applyTypedEdit({start, selStart_ - start}, u"");
 }
 
-void UITextInputView::replaceRange(NSRange range, const std::u16string& text) {
-  range = clampRange(range, text_.size());
+void HeadlessTextInput::replaceRange(UITextInputView& input, NSRange range,
+                                     const std::u16string& text) {
+  range = clampRange(range, input.text_.size());
   if (range.length == 0 && text.empty()) return;
-  applyTypedEdit(range, text);
+  input.applyTypedEdit(range, text);
 }
 
-void UITextInputView::userSelect(uint64_t start, uint64_t end) { setSelectionUnits(start, end); }
+void HeadlessTextInput::userSelect(UITextInputView& input, uint64_t start, uint64_t end) {
+  input.setSelectionUnits(start, end);
+}
+
+int HeadlessTextInput::reloadCount(const UITextInputView& input) { return input.reloadCount_; }
+
+std::size_t HeadlessUndoManager::actionCount(const NSUndoManager& manager) {
+  return manager.records_.size();
+}
+
+void HeadlessUndoManager::registerAction(NSUndoManager& manager, const Action& action) {
+  manager.record(action.location, action.insertedLength, action.replaced, action.selectionStart,
+                 action.selectionEnd);
+}
+
+std::optional<HeadlessUndoManager::Action> HeadlessUndoManager::popAction(NSUndoManager& manager) {
+  return manager.popAction();
+}
 
 void UITextInputView::setSelectionUnits(uint64_t start, uint64_t end) {
   const uint64_t length = text_.size();

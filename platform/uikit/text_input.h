@@ -134,8 +134,6 @@ class NSUndoManager {
     std::u16string replaced;
     uint64_t selectionStart = 0, selectionEnd = 0;  // before the edit
   };
-  std::size_t actionCount() const { return records_.size(); }
-  void registerAction(const Action& action);
   std::optional<Action> popAction();
   struct Record {
     uint64_t location, insertedLength, replacedLength, selectionStart, selectionEnd;
@@ -240,9 +238,6 @@ class UITextInputView : public UIView, public UIKeyInput {
  private:
   friend class NSUndoManager;
   friend class HeadlessTextInput;  // the simulated user's edits and selections
-  void replaceRange(NSRange range, const std::u16string& text);
-  void userSelect(uint64_t start, uint64_t end);
-  int reloadCount() const { return reloadCount_; }
   void applyTypedEdit(NSRange range, const std::u16string& replacement);
   // Replaces range (inside the text) and records the edit for undo; the selection is the caller's.
   void replaceRecorded(NSRange range, const std::u16string& replacement);
