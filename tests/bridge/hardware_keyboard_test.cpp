@@ -55,6 +55,28 @@ TEST_F(HardwareKeyboardTest, PollEnableAndDisable) {
   EXPECT_FALSE(internals().cancelHardwareKeyboardUpdateWhenDone());
 }
 
+TEST_F(HardwareKeyboardTest, ASecondInitialisationDuringAPollGetsASecondChain) {
+  bridge().enableHardwareKeyboardUpdates();
+  seconds(1.0);  // checked at 0; the next step is due at 3
+
+  initializeRecordingBridge();
+  EXPECT_FALSE(internals().hardwareKeyboardUpdatesEnabled());
+  clearCalls();
+
+  // The step already scheduled goes on every 3 s, reporting to the new controller's engine.
+  applyDevice([](DeviceSettings& s) { s.hardwareKeyboardAttached = true; });
+  seconds(2.5);
+  std::vector<EngineCall> changes = callsNamed("hardwareKeyboardChanged");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_DOUBLE_EQ(changes[0].time, 3.0);
+  EXPECT_EQ(MainLoop::main().pendingCount(), 1u);
+
+  // Its own enable starts a second chain beside the first.
+  bridge().enableHardwareKeyboardUpdates();
+  seconds(0);
+  EXPECT_EQ(MainLoop::main().pendingCount(), 2u);
+}
+
 TEST_F(HardwareKeyboardTest, PollFlagsChangeOnTheMainThread) {
   std::thread engineThread([] { bridge().enableHardwareKeyboardUpdates(); });
   engineThread.join();
