@@ -12,7 +12,6 @@
 #include "platform/uikit/text_input.h"
 #include "sim/keyboard_traits.h"
 #include "sim/world.h"
-#include "views/input_view.h"
 
 namespace zel::sim {
 
