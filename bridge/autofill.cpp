@@ -69,13 +69,16 @@ struct CredentialRequest {
 
 }  // namespace
 
+bool autofillTypeTakesPassword(int64_t autofillType) {
+  return autofillType == static_cast<int64_t>(AutofillType::Password) ||
+         autofillType == static_cast<int64_t>(AutofillType::NewPassword);
+}
+
 bool ZELNativeKeyboard::currentViewTakesPassword() const {
   if (!currentView_) return false;
   const auto* input = dynamic_cast<const UITextInputView*>(currentView_.get());
   if (input != nullptr && input->isSecureTextEntry()) return true;
-  const int64_t autofillType = currentView_->getAutofillType();
-  return autofillType == static_cast<int64_t>(AutofillType::Password) ||
-         autofillType == static_cast<int64_t>(AutofillType::NewPassword);
+  return autofillTypeTakesPassword(currentView_->getAutofillType());
 }
 
 std::shared_ptr<ZELSingleLineView> ZELNativeKeyboard::getViewForAutofill(int64_t autofillType) {

@@ -62,6 +62,9 @@ enum class AutofillType : int64_t {
   TelephoneNumber = 18,
 };
 
+// Whether an input of this autofill type takes a password (Password, NewPassword).
+bool autofillTypeTakesPassword(int64_t autofillType);
+
 using AutofillViewMap = std::map<int64_t, std::shared_ptr<ZELSingleLineView>>;
 
 // A marked range as the engine hears it, in UTF-16 units; -1, -1 when no composition is active.

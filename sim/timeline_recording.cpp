@@ -12,14 +12,14 @@ namespace zel::sim {
 
 namespace {
 
-// Whether a show request's configuration, read as the bridge reads it, makes its text secret.
+// Whether a show request's configuration, read as the bridge reads it (a C string: up to its
+// first U+0000), makes its text secret.
 bool secureConfiguration(const std::string& configurationJSON) {
-  const auto json = readJSONText(utf8ToUtf16Lossy(configurationJSON));
+  const auto json =
+      readJSONText(utf8ToUtf16Lossy(configurationJSON.substr(0, configurationJSON.find('\0'))));
   if (!json) return false;
   const ZELNativeKeyboardConfiguration configuration(*json);
-  return configuration.secure() ||
-         configuration.autofillType() == static_cast<int64_t>(AutofillType::Password) ||
-         configuration.autofillType() == static_cast<int64_t>(AutofillType::NewPassword);
+  return configuration.secure() || autofillTypeTakesPassword(configuration.autofillType());
 }
 
 std::string trimmed(const std::string& text) {

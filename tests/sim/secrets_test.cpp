@@ -156,6 +156,12 @@ TEST(Secrets, APasswordViewWithoutTheFocusIsStillMasked) {
 {"at":4.5,"do":"restoreKeyboard"}
 )",
        "updateTextEdit"},
+      {"the engine's text before the bridge takes a show cut at U+0000",
+       kStart + R"({"at":0.5,"do":"showKeyboard","configuration":"{\"secure\":true}\u0000"}
+{"at":0.5,"do":"updateTextEdit","text":")" +
+           kPassword + R"(","selectionStart":0,"selectionEnd":0}
+)",
+       "updateTextEdit"},
   };
   for (const auto& session : sessions) {
     SCOPED_TRACE(session.name);
