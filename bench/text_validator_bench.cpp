@@ -64,9 +64,9 @@ std::shared_ptr<ZELCharacterValidator> occurrenceValidator() {
 // One text of state.range(0) units for a validation, a validator set up for it, and the
 // time per unit reported when the run ends.
 struct Run {
-  Run(benchmark::State& state, int32_t validation)
-      : state(state),
-        units(static_cast<std::size_t>(state.range(0))),
+  Run(benchmark::State& benchmarkState, int32_t validation)
+      : state(benchmarkState),
+        units(static_cast<std::size_t>(benchmarkState.range(0))),
         text(textFor(validation, units)),
         caret(static_cast<int32_t>(units)) {
     validator.setValidation(validation);

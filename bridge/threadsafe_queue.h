@@ -13,8 +13,8 @@ namespace zel {
 
 class ZELQueueNode {
  public:
-  explicit ZELQueueNode(std::shared_ptr<ZELIUnityEvent> value)
-      : value(std::move(value)) {}  // initWithValue:
+  explicit ZELQueueNode(std::shared_ptr<ZELIUnityEvent> event)
+      : value(std::move(event)) {}  // initWithValue:
   std::shared_ptr<ZELIUnityEvent> value;
   std::unique_ptr<ZELQueueNode> next;  // towards the newest
   ZELQueueNode* previous = nullptr;    // towards the oldest

@@ -48,8 +48,8 @@ class ZELUnityCallback {
   void onCompositionChanged(int32_t start, int32_t end);
 
   // The one entry the engine may change after initialisation: its composition callback, or none.
-  void setCompositionChanged(ZELCompositionChangedCallback onCompositionChanged) {
-    callbacks_.onCompositionChanged = onCompositionChanged;
+  void setCompositionChanged(ZELCompositionChangedCallback callback) {
+    callbacks_.onCompositionChanged = callback;
   }
 
  private:

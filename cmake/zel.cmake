@@ -1,7 +1,13 @@
 # Shared compile settings and helpers for the project's targets.
 
 add_library(zel_options INTERFACE)
-target_compile_options(zel_options INTERFACE -Wall -Wextra -Wpedantic)
+# Beyond -Wall -Wextra: names that hide others, classes deleted through a base without a virtual
+# destructor, overloads that hide a base's, casts that drop const, functions defined without a
+# declaration (file-local ones belong in an anonymous namespace) and conversions that may change a
+# value.
+target_compile_options(zel_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wcast-qual
+  -Wmissing-declarations -Wconversion
+  $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>)
 if(ZEL_WERROR)
   target_compile_options(zel_options INTERFACE -Werror)
 endif()

@@ -120,7 +120,8 @@ struct EngineString {
   std::string show() const {
     if (null) return "null";
     std::string out = "\"";
-    for (unsigned char c : std::string(bytes.c_str())) {
+    for (const char byte : std::string(bytes.c_str())) {
+      const auto c = static_cast<unsigned char>(byte);
       char hex[5];
       std::snprintf(hex, sizeof hex, "\\x%02x", c);
       out += c >= 0x20 && c < 0x7F && c != '"' && c != '\\' ? std::string(1, char(c)) : hex;

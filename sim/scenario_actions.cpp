@@ -382,9 +382,9 @@ static_assert(inIdOrder(), "the table lists each action once, in ActionId's orde
 
 }  // namespace
 
-const Field* ScenarioAction::field(std::string_view name) const {
-  auto it =
-      std::find_if(fields.begin(), fields.end(), [name](const Field& f) { return name == f.name; });
+const Field* ScenarioAction::field(std::string_view fieldName) const {
+  auto it = std::find_if(fields.begin(), fields.end(),
+                         [fieldName](const Field& f) { return fieldName == f.name; });
   return it == fields.end() ? nullptr : &*it;
 }
 

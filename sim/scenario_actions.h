@@ -90,7 +90,7 @@ struct ScenarioAction {
   // it for what the world's state rules out (a commit without marked text).
   std::function<void()> (*prepare)(const LineFields& line);
 
-  const Field* field(std::string_view name) const;  // null for one it does not take
+  const Field* field(std::string_view fieldName) const;  // null for one it does not take
 };
 
 // Every action, in the order of ActionId, which is the engine page's order.

@@ -88,7 +88,7 @@ bool TraceExpectation::finish(std::string_view goldenName, std::string_view scen
     const std::vector<std::string> scenario = linesOf(scenarioText);
     err << scenarioName << ':' << d.scenarioLine << ": "
         << lastPerformed(static_cast<size_t>(d.scenarioLine) <= scenario.size()
-                             ? scenario[d.scenarioLine - 1]
+                             ? scenario[static_cast<size_t>(d.scenarioLine) - 1]
                              : std::string())
         << '\n';
   }

@@ -369,7 +369,8 @@ std::size_t skipWhiteSpace(const std::string& s) {
   while (i < s.size()) {
     std::size_t next = i;
     UChar32 cp = 0;
-    U8_NEXT(s.data(), next, s.size(), cp);
+    // As bytes: ICU's macro narrows each unit to uint8_t, which -Wconversion flags for a char.
+    U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), next, s.size(), cp);
     if (cp < 0 || !u_isUWhiteSpace(cp)) break;
     i = next;
   }

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The one cancel is the autofill view's end of editing, not the will-hide.
                       WillHideCase{"AutofillViewCurrent", R"({"autofillType":1})", 0.5, 1,
                                    KeyboardState::Shown}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DismissalTest, WillHideInOtherStates) {
   // Steps are run by hand so that the pending states hold still.

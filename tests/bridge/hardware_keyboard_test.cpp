@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  HardwareKeyboardLookup::WrongInstanceClass, false},
                       LookupCase{"QueryMissing", HardwareKeyboardLookup::QueryMissing, false},
                       LookupCase{"Raises", HardwareKeyboardLookup::Raises, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace zel::testing

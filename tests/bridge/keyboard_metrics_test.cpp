@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // step rounds it up before the truncation.
                       HeightCase{"SinglePrecisionRoundsBeforeTruncating", 2.3, 350, 0, 350, 805},
                       HeightCase{"AccessoryViewAddsItsHeight", 3.0, 335.5, 44, 379, 1137}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(KeyboardMetricsTest, ZeroHeightInShownIsHeldUntilTheStateAllowsIt) {
   requestShow();

@@ -159,7 +159,7 @@ TEST(ThreadsafeQueue, ProducersEnqueueWhileTheMainThreadDrains) {
       std::this_thread::yield();
       continue;
     }
-    const int producer = event->selectionStartPosition();
+    const auto producer = static_cast<std::size_t>(event->selectionStartPosition());
     const int index = event->selectionEndPosition();
     // A failure stops draining but still joins the producers below.
     if (!seen.insert({producer, index}).second) {

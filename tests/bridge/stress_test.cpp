@@ -197,12 +197,12 @@ TEST_F(BridgeStressTest, EveryPostedEventIsDrainedOnceAndTheLastTextWins) {
   ASSERT_FALSE(keep.empty());
   for (const auto& event : keep) {
     int dispatched = -1;
-    if (auto e = std::dynamic_pointer_cast<Counted<ZELKeyboardShowEvent>>(event))
-      dispatched = e->dispatched.load();
-    else if (auto e = std::dynamic_pointer_cast<Counted<ZELKeyboardHideEvent>>(event))
-      dispatched = e->dispatched.load();
-    else if (auto e = std::dynamic_pointer_cast<Counted<ZELTextEditUpdateEvent>>(event))
-      dispatched = e->dispatched.load();
+    if (auto show = std::dynamic_pointer_cast<Counted<ZELKeyboardShowEvent>>(event))
+      dispatched = show->dispatched.load();
+    else if (auto hide = std::dynamic_pointer_cast<Counted<ZELKeyboardHideEvent>>(event))
+      dispatched = hide->dispatched.load();
+    else if (auto update = std::dynamic_pointer_cast<Counted<ZELTextEditUpdateEvent>>(event))
+      dispatched = update->dispatched.load();
     EXPECT_EQ(dispatched, 1);
   }
 }

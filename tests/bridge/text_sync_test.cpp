@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReturnCase{"MultiLineSubmitWithNext", R"({"lineType":1,"hasNext":true})",
                                  false},
                       ReturnCase{"MultiLineNewLine", R"({"lineType":2})", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- Character limit, deletion and emoji ------------------------------------------------------
 
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The dash replaces the hyphen before it, so the text stays at the limit.
                       EditCase{"SmartDashAtTheLimitReplacesTheHyphen", R"({"characterLimit":5})",
                                u"abcd-", 5, 5, EditCase::Type, u"-", u"abcd\u2014"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- Smart punctuation -----------------------------------------------------------------------
 
@@ -217,8 +217,8 @@ TEST_P(WriteBackTest, MovesTheCaretBackByWhatTheValidatorRemoved) {
   EXPECT_EQ(internals().lastSelectionEndPosition(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, WriteBackTest, ::testing::Values(0, 1), [](const auto& info) {
-  return std::string(info.param == 0 ? "SingleLine" : "MultiLine");
+INSTANTIATE_TEST_SUITE_P(Views, WriteBackTest, ::testing::Values(0, 1), [](const auto& test) {
+  return std::string(test.param == 0 ? "SingleLine" : "MultiLine");
 });
 
 TEST_F(TextSyncTest, FailedCaretPlacementIsLoggedAndTheViewsSelectionReported) {

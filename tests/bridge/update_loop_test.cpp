@@ -309,7 +309,7 @@ TEST_F(UpdateLoopTest, AnEventOfUnknownTypeIsSkippedAndStaysCurrent) {
 
   // An event that claims a show or hide code without being one is skipped the same way.
   struct Impostor : ZELIUnityEvent {
-    explicit Impostor(int32_t code) : code(code) {}
+    explicit Impostor(int32_t type) : code(type) {}
     int32_t getType() const override { return code; }
     int32_t code;
   };
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "keyboardShow", KeyboardState::Shown},
                       PendingCase{"HideNeverGoes", KeyboardState::PendingHide, "loseFocus",
                                   "keyboardHide", KeyboardState::Hidden}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(UpdateLoopTest, SwitchingViewWaitsForTheOldKeyboardWithoutATimeLimit) {
   auto view = std::make_shared<RecordingView>(internals().multilineView());

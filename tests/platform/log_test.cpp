@@ -40,17 +40,17 @@ TEST(Log, CapturesNestAndPutThePreviousSinkBack) {
 }
 
 TEST(Log, LinesFromManyThreadsAllArrive) {
-  constexpr int kThreads = 4, kLines = 200;
+  constexpr std::size_t kThreads = 4, kLines = 200;
   std::vector<std::string> expected;
-  for (int t = 0; t < kThreads; ++t) {
-    for (int i = 0; i < kLines; ++i)
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    for (std::size_t i = 0; i < kLines; ++i)
       expected.push_back(std::to_string(t) + "/" + std::to_string(i));
   }
   LogCapture capture;
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (std::size_t t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < kLines; ++i) NSLog(expected[t * kLines + i]);
+      for (std::size_t i = 0; i < kLines; ++i) NSLog(expected[t * kLines + i]);
     });
   }
   for (auto& th : threads) th.join();

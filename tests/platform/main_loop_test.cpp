@@ -171,7 +171,7 @@ TEST_F(MainLoopTest, PostingFromManyThreadsKeepsEachThreadsOrder) {
   int64_t deadline = loop.now() + kMs;
   std::vector<std::vector<int>> seen(kThreads);  // touched only by tasks, on the main thread
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (std::size_t t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kPosts; ++i) loop.post(deadline, [&seen, t, i] { seen[t].push_back(i); });
     });
@@ -181,9 +181,10 @@ TEST_F(MainLoopTest, PostingFromManyThreadsKeepsEachThreadsOrder) {
   while (ran < std::size_t{kThreads * kPosts}) ran += loop.runUntilIdle();
   for (auto& th : threads) th.join();
 
-  for (int t = 0; t < kThreads; ++t) {
+  for (std::size_t t = 0; t < kThreads; ++t) {
     ASSERT_EQ(seen[t].size(), std::size_t{kPosts});
-    for (int i = 0; i < kPosts; ++i) ASSERT_EQ(seen[t][i], i) << "thread " << t;
+    for (int i = 0; i < kPosts; ++i)
+      ASSERT_EQ(seen[t][static_cast<std::size_t>(i)], i) << "thread " << t;
   }
 }
 

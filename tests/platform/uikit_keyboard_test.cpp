@@ -19,7 +19,8 @@
 
 namespace zel {
 
-std::ostream& operator<<(std::ostream& os, const CGRect& r) {
+// In zel itself, where the test's printer finds it beside CGRect; file-local all the same.
+static std::ostream& operator<<(std::ostream& os, const CGRect& r) {
   return os << '(' << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", "
             << r.size.height << ')';
 }

@@ -336,7 +336,7 @@ std::u16string unitByUnit(ZELTextValidator& v, const std::u16string& text,
     }
   };
   for (const char16_t c : textToAppend) take(c);
-  for (int32_t i = std::max(caret, 0); i < static_cast<int32_t>(text.size()); ++i) take(text[i]);
+  for (auto i = static_cast<std::size_t>(std::max(caret, 0)); i < text.size(); ++i) take(text[i]);
   return accepted;
 }
 
@@ -381,7 +381,8 @@ TEST(TextValidator, WholeTextAgreesWithUnitByUnit) {
       v.setValidation(validation);
       v.setLineType(round % 3 == 0 ? 2 : round % 3 - 1);
       for (std::size_t k = 0; k < (validation == kCustom ? validators.size() : 1); ++k) {
-        v.setValidator(validation == kCustom ? validators[k] : validators[(round % 3) + 1]);
+        v.setValidator(validation == kCustom ? validators[k]
+                                             : validators[static_cast<std::size_t>(round % 3) + 1]);
         for (const auto& [caret, selection] : selections) {
           SCOPED_TRACE(testing::Message()
                        << "validation " << validation << " validator " << k << " text \""
