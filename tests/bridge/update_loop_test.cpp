@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -22,6 +27,35 @@
 #include "platform/uikit/view.h"
 #include "tests/bridge/bridge_fixture.h"
 #include "tests/bridge/recording_view.h"
+
+// While set on a thread, each heap allocation of that thread first calls it (what it allocates
+// itself excepted): a test's way in at the points inside a set-up that no callback reaches.
+// Replaced for the whole bridge test program; unset, an allocation only reads one variable.
+namespace {
+thread_local void (*tAtAllocation)() = nullptr;
+}  // namespace
+
+// GCC pairs the replaced new with the library's delete when it inlines; both are replaced here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// The forms a sanitizer's run-time would otherwise pair with its own delete are replaced with
+// them: the library's temporary buffers take the nothrow one.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (void (*point)() = tAtAllocation) {
+    tAtAllocation = nullptr;
+    point();
+    tAtAllocation = point;
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new(std::size_t size) {
+  if (void* p = operator new(size, std::nothrow)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace zel::testing {
 namespace {
@@ -533,34 +567,77 @@ bool wholeController(ZELNativeKeyboard& keyboard) {
          internals.viewY() == -100 && !internals.originalLeadingBarButtonGroups().empty();
 }
 
-TEST_F(UpdateLoopTest, AnEngineThreadNeverReachesAHalfBuiltController) {
-  // An engine thread keeps posting requests to whichever controller is shared, checking each
-  // time that it is whole, and counts the controllers it reaches.
-  std::atomic<bool> done{false};
-  std::atomic<int> reached{0}, halfBuilt{0};
-  std::thread engineThread([&] {
-    const ZELNativeKeyboard* last = nullptr;
-    while (!done.load()) {
-      std::shared_ptr<ZELNativeKeyboard> keyboard = ZELNativeKeyboard::getInstance();
-      if (!wholeController(*keyboard)) {
-        halfBuilt.fetch_add(1);
-        continue;  // its requests would find no queue
-      }
-      if (keyboard.get() != last) {
-        last = keyboard.get();
-        reached.fetch_add(1);
-      }
-      keyboard->hideKeyboard();
-      keyboard->updateTextEdit(u"x", 1, 1);
+// Strict turns between the main thread and an engine thread: at each of the main thread's
+// allocations the engine thread reaches for the shared controller as the engine would, and the
+// main thread goes on only once it has.
+struct EngineTurns {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool engineTurn = false;
+  bool over = false;
+  std::vector<const ZELNativeKeyboard*> reached;  // one per turn
+  int halfBuilt = 0;
+
+  void handOver() {
+    std::unique_lock lock(mutex);
+    engineTurn = true;
+    changed.notify_all();
+    changed.wait(lock, [this] { return !engineTurn; });
+  }
+
+  void engineThread() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return engineTurn || over; });
+      if (over) return;
+      {
+        std::shared_ptr<ZELNativeKeyboard> keyboard = ZELNativeKeyboard::getInstance();
+        reached.push_back(keyboard.get());
+        if (wholeController(*keyboard)) {
+          keyboard->hideKeyboard();
+          keyboard->updateTextEdit(u"x", 1, 1);
+        } else {
+          ++halfBuilt;  // its requests would find no queue
+        }
+      }  // the main thread alone releases a controller
+      engineTurn = false;
+      changed.notify_all();
     }
-  });
-  // Initialisations go on until the engine thread has reached a good number of the controllers
-  // they share: it is then surely reaching for each new one while it is being set up.
-  for (int i = 0; i < 5000 && reached.load() < 20; ++i) initializeRecordingBridge();
-  done = true;
-  engineThread.join();
-  EXPECT_EQ(halfBuilt.load(), 0);
-  EXPECT_GE(reached.load(), 20);
+  }
+};
+
+EngineTurns* gTurns = nullptr;
+void handOverToTheEngineThread() { gTurns->handOver(); }
+
+TEST_F(UpdateLoopTest, AnEngineThreadNeverReachesAHalfBuiltController) {
+  // Initialisation allocates all through its set-up (the controller, its queue, callback table,
+  // validator, views, their shortcut groups, the observers' entries) and after the sharing: at
+  // each allocation, an engine thread reaches for the shared controller.
+  for (const bool hardwareKeyboard : {false, true}) {
+    SCOPED_TRACE(hardwareKeyboard ? "with a hardware keyboard" : "without a hardware keyboard");
+    if (hardwareKeyboard) attachHardwareKeyboard();  // the engine is called back during it
+    const ZELNativeKeyboard* previous = ZELNativeKeyboard::getInstance().get();
+    EngineTurns turns;
+    gTurns = &turns;
+    std::thread engineThread([&turns] { turns.engineThread(); });
+
+    tAtAllocation = handOverToTheEngineThread;
+    initializeRecordingBridge();
+    tAtAllocation = nullptr;
+
+    {
+      std::lock_guard lock(turns.mutex);
+      turns.over = true;
+    }
+    turns.changed.notify_all();
+    engineThread.join();
+    gTurns = nullptr;
+
+    EXPECT_EQ(turns.halfBuilt, 0);
+    EXPECT_NE(std::count(turns.reached.begin(), turns.reached.end(), previous), 0)
+        << "the engine thread reached the previous controller while the new one was set up";
+    EXPECT_NE(ZELNativeKeyboard::getInstance().get(), previous);
+  }
 }
 
 }  // namespace
