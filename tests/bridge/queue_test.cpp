@@ -139,11 +139,13 @@ TEST(ThreadsafeQueue, ProducersEnqueueWhileTheMainThreadDrains) {
   constexpr int kPerProducer = 20'000;
   ZELThreadsafeQueue queue;
   std::atomic<bool> go{false};
+  std::atomic<int> finished{0};
   std::vector<std::thread> producers;
   for (int p = 0; p < kProducers; ++p) {
-    producers.emplace_back([&queue, &go, p] {
+    producers.emplace_back([&queue, &go, &finished, p] {
       while (!go.load()) std::this_thread::yield();
       for (int i = 0; i < kPerProducer; ++i) queue.enqueue(textEdit(u"", p, i));
+      finished.fetch_add(1);
     });
   }
 
@@ -152,10 +154,14 @@ TEST(ThreadsafeQueue, ProducersEnqueueWhileTheMainThreadDrains) {
   std::set<std::pair<int, int>> seen;
   int received = 0;
   bool consistent = true;
-  while (received < kProducers * kPerProducer) {
+  // Drains until the queue is found empty after every producer had finished: a lost event is
+  // then a count that falls short, not a wait without end.
+  for (;;) {
     if (received % 997 == 0) consistent = consistent && queue.checkInvariants();
+    const bool allPosted = finished.load() == kProducers;
     auto event = std::dynamic_pointer_cast<ZELTextEditUpdateEvent>(queue.dequeue());
     if (!event) {
+      if (allPosted) break;
       std::this_thread::yield();
       continue;
     }

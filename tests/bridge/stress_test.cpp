@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <latch>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bridge/native_keyboard.h"
@@ -87,14 +89,11 @@ class BridgeStressTest : public ::testing::Test {
     MainLoop::main().reset(MainLoop::Clock::Virtual);
   }
 
-  // Polls the main thread until done() holds there, for at most a generous while.
+  // Polls the main thread until done() holds there. How long the real clock takes to get there
+  // depends on the machine: a wait that never ends is the test's timeout, not a verdict of ours.
   template <class F>
-  bool waitOnMain(F done) {
-    for (int i = 0; i < 1000; ++i) {
-      if (onMain(done)) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+  void waitOnMain(F done) {
+    while (!onMain(done)) std::this_thread::sleep_for(10ms);
   }
 
   ZELNativeKeyboardTestSeam internals() const { return ZELNativeKeyboardTestSeam(*bridge_); }
@@ -179,9 +178,9 @@ TEST_F(BridgeStressTest, EveryPostedEventIsDrainedOnceAndTheLastTextWins) {
   bridge_->enableUpdates();
   bridge_->updateTextEdit(last, 3, 8);
 
-  ASSERT_TRUE(waitOnMain([this, &last] {
+  waitOnMain([this, &last] {
     return bridge_->unityEventQueue()->getCount() == 0 && internals().lastText() == last;
-  })) << "the queue was not drained";
+  });
 
   onMain([&] {
     EXPECT_TRUE(bridge_->unityEventQueue()->checkInvariants());
@@ -208,23 +207,25 @@ TEST_F(BridgeStressTest, EveryPostedEventIsDrainedOnceAndTheLastTextWins) {
 }
 
 TEST_F(BridgeStressTest, PixelsAndPointsConvertOnEngineThreadsWhileTheDeviceChanges) {
+  // Both engine threads convert from before the first change until after the last.
+  constexpr int kEngines = 2;
   std::atomic<bool> changing{true};
-  std::atomic<int> conversions{0};
+  std::latch converting(kEngines);
   std::vector<std::thread> engines;
-  for (int t = 0; t < 2; ++t) {
+  for (int t = 0; t < kEngines; ++t) {
     engines.emplace_back([&] {
-      while (changing) {
+      bool first = true;
+      do {
         const double points = ZELUtil_pixelToPoints(1000);
         const double pixels = ZELUtil_pointsToPixels(points);
         EXPECT_GT(points, 0);
         EXPECT_GT(pixels, 0);
-        ++conversions;
-      }
+        if (std::exchange(first, false)) converting.count_down();
+      } while (changing);
     });
   }
-  // The device keeps changing until the engine threads have surely converted meanwhile: on a
-  // busy machine they may not have started before 200 changes are done.
-  for (int i = 0; i < 200 || conversions.load() < 1000; ++i) {
+  converting.wait();
+  for (int i = 0; i < 200; ++i) {
     onMain([i] {
       DeviceSettings settings = HeadlessDevice::shared().settings();
       settings.scale = i % 2 ? 2.0 : 3.0;
@@ -235,7 +236,6 @@ TEST_F(BridgeStressTest, PixelsAndPointsConvertOnEngineThreadsWhileTheDeviceChan
   }
   changing = false;
   for (std::thread& engine : engines) engine.join();
-  EXPECT_GE(conversions.load(), 1000);
 }
 
 }  // namespace
