@@ -172,7 +172,7 @@ void RecordingEngine::setObserver(std::function<void(const std::string&)> observ
 
 void RecordingEngine::noteState() {
   MutexLock lock(mutex_);
-  if (traceKeyboard_) noteKeyboardLocked();
+  if (traceKeyboard_ || observer_) noteKeyboardLocked();
   auto controller = ZELNativeKeyboard::getInstance();
   if (!controller) return;
   if (!traceState_ && !observer_) return;
@@ -192,7 +192,7 @@ void RecordingEngine::noteKeyboardLocked() {
   }
   std::string traits = keyboardTraits(*input);
   if (lastKeyboard_ == traits) return;
-  emitLocked("\"keyboard\":" + traits, true);
+  emitLocked("\"keyboard\":" + traits, traceKeyboard_);
   lastKeyboard_ = std::move(traits);
 }
 

@@ -51,9 +51,9 @@ class RecordingEngine {
   void noteState() ZEL_EXCLUDES(mutex_);
   void setTraceKeyboard(bool on) ZEL_EXCLUDES(mutex_);
 
-  // Hears every trace line as written (without its line end), and also, without traceState,
-  // the state lines that traceState would write. Called under the writer's lock, so it
-  // never writes itself.
+  // Hears every trace line as written (without its line end), and also the state lines that
+  // traceState and the keyboard lines that keyboard tracing would write when they are off.
+  // Called under the writer's lock, so it never writes itself.
   void setObserver(std::function<void(const std::string& line)> observer) ZEL_EXCLUDES(mutex_);
 
   // One trace line: {"at":…,<body>}; body is the rest of the object, already JSON.
