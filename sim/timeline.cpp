@@ -74,7 +74,8 @@ void Timeline::traceLine(const std::string& line) {
   last_ = std::max(last_, ms);
 
   const auto state = j.find("state");
-  if (state == j.end()) traceBytes_ += line.size() + 1;  // state lines print only on request
+  // State and keyboard lines print only on request: the page's bound is on the plain trace.
+  if (state == j.end() && !j.contains("keyboard")) traceBytes_ += line.size() + 1;
   if (state != j.end()) {
     if (!layout_.states.empty()) layout_.states.back().end = ms;
     std::string name = state->is_string() ? state->get<std::string>() : state->dump();
