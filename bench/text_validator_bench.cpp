@@ -18,8 +18,8 @@
 namespace zel {
 namespace {
 
-constexpr int32_t kInteger = 1, kDecimal = 2, kName = 4, kEmail = 5, kIP = 6, kSentence = 7,
-                  kCustom = 8;
+constexpr int32_t kInteger = 1, kDecimal = 2, kAlphanumeric = 3, kName = 4, kEmail = 5, kIP = 6,
+                  kSentence = 7, kCustom = 8;
 
 std::u16string repeat(const std::u16string& pattern, std::size_t units) {
   std::u16string text;
@@ -61,15 +61,25 @@ std::shared_ptr<ZELCharacterValidator> occurrenceValidator() {
   return std::make_shared<ZELCharacterValidator>(*parsed);
 }
 
+// Names and words of several scripts, with combining marks and characters beyond the BMP, for
+// the letters of every script.
+std::u16string everyScriptText(std::size_t units) {
+  return repeat(
+      u"jos\u00E9 garc\u00EDa \u738B\u5C0F\u660E e\u0301lodie \U00020000\u0663 "
+      u"\u0438\u0432\u0430\u043D o'neil ",
+      units);
+}
+
 // One text of state.range(0) units for a validation, a validator set up for it, and the
 // time per unit reported when the run ends.
 struct Run {
-  Run(benchmark::State& benchmarkState, int32_t validation)
+  Run(benchmark::State& benchmarkState, int32_t validation, bool unicodeLetters = false)
       : state(benchmarkState),
         units(static_cast<std::size_t>(benchmarkState.range(0))),
-        text(textFor(validation, units)),
+        text(unicodeLetters ? everyScriptText(units) : textFor(validation, units)),
         caret(static_cast<int32_t>(units)) {
     validator.setValidation(validation);
+    validator.setUnicodeLetters(unicodeLetters);
     if (validation == kCustom) validator.setValidator(occurrenceValidator());
   }
   ~Run() {
@@ -85,12 +95,27 @@ struct Run {
   ZELTextValidator validator;
 };
 
-void WholeText(benchmark::State& state, int32_t validation) {
-  Run run(state, validation);
-  for (auto _ : state) {
+// The validator resumes from the text it judged last, which here would be the same text: the line
+// type alternates between two that judge alike (both drop line breaks), so that every call judges
+// the whole text.
+void judgeWhole(Run& run) {
+  for (auto _ : run.state) {
+    run.validator.setLineType(1 - run.validator.lineType());
     run.validator.validate(u"", run.text, run.caret, -1);
     benchmark::DoNotOptimize(run.validator.resultText());
   }
+}
+
+void WholeText(benchmark::State& state, int32_t validation) {
+  Run run(state, validation);
+  judgeWhole(run);
+}
+
+// The letters of every script, on a text of several scripts; the rows of the same validation on
+// ASCII text are the yardstick.
+void WholeTextEveryScript(benchmark::State& state, int32_t validation) {
+  Run run(state, validation, true);
+  judgeWhole(run);
 }
 
 void UnitByUnit(benchmark::State& state, int32_t validation) {
@@ -115,11 +140,16 @@ void UnitByUnit(benchmark::State& state, int32_t validation) {
 
 ZEL_VALIDATION_BENCH(Integer, kInteger);
 ZEL_VALIDATION_BENCH(Decimal, kDecimal);
+ZEL_VALIDATION_BENCH(Alphanumeric, kAlphanumeric);
 ZEL_VALIDATION_BENCH(Name, kName);
 ZEL_VALIDATION_BENCH(EmailAddress, kEmail);
 ZEL_VALIDATION_BENCH(IPAddress, kIP);
 ZEL_VALIDATION_BENCH(Sentence, kSentence);
 ZEL_VALIDATION_BENCH(CustomOccurrences, kCustom);
+BENCHMARK_CAPTURE(WholeTextEveryScript, Name, kName)->RangeMultiplier(10)->Range(100, 100000);
+BENCHMARK_CAPTURE(WholeTextEveryScript, Alphanumeric, kAlphanumeric)
+    ->RangeMultiplier(10)
+    ->Range(100, 100000);
 
 }  // namespace
 }  // namespace zel

@@ -1,5 +1,8 @@
 #include "validation/text_validator.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -63,6 +66,20 @@ bool isUppercase(char16_t c) { return AsciiLetterClasses::shared().upper(c); }
 // The unit at index, or -1 outside text[0, textLength).
 int32_t unitAt(const char16_t* text, int32_t textLength, int32_t index) {
   return index >= 0 && index < textLength ? text[index] : -1;
+}
+
+// The general category of the character that ends at pos in text[0, textLength) (a pair read
+// whole), as a U_GC_*_MASK bit; 0 where there is none.
+uint32_t categoryBefore(const char16_t* text, int32_t textLength, int32_t pos) {
+  if (pos <= 0 || pos > textLength) return 0;
+  UChar32 c = 0;
+  U16_PREV(text, 0, pos, c);
+  return U_GET_GC_MASK(c);
+}
+
+// c's case mapping, unless it would take another number of units.
+char32_t sameLength(char32_t c, UChar32 mapped) {
+  return U16_LENGTH(mapped) == U16_LENGTH(c) ? static_cast<char32_t>(mapped) : c;
 }
 
 }  // namespace
@@ -191,7 +208,7 @@ void ZELTextValidator::validate(const std::u16string& text, const std::u16string
 
 ZELTextValidator::Setup ZELTextValidator::setupFor(int32_t caretPosition,
                                                    int32_t selectionStartPosition) const {
-  Setup setup{validation_, lineType_, validator_.get(), 0};
+  Setup setup{validation_, lineType_, unicodeLetters_, validator_.get(), 0};
   if (isNumberValidation(validation_)) {
     // The number rules see the caret and selection only through these two facts.
     const bool minusMaySelect = (caretPosition == 0 && selectionStartPosition > 0) ||
@@ -256,11 +273,19 @@ bool ZELTextValidator::sameFuture(const Place& a, const Place& b, const Outlook&
       if (outlook.counting) return false;
       return (!outlook.positions || a.accepted == b.accepted) &&
              (!outlook.repeats || a.last == b.last);
-    case CharacterValidation::None:
     case CharacterValidation::Alphanumeric:
+      // A combining mark is taken after any accepted character, never first.
+      return !unicodeLetters_ || (a.accepted == 0) == (b.accepted == 0);
+    case CharacterValidation::None:
       return true;
   }
   return true;  // a validation outside the table drops every unit
+}
+
+bool ZELTextValidator::judgesCharacters() const {
+  const auto validation = static_cast<CharacterValidation>(validation_);
+  return unicodeLetters_ && (validation == CharacterValidation::Name ||
+                             validation == CharacterValidation::Alphanumeric);
 }
 
 void ZELTextValidator::pushCheckpoint(const Checkpoint& checkpoint) {
@@ -290,11 +315,15 @@ void ZELTextValidator::judgeAll(const std::u16string& input, int32_t caretPositi
   Checkpoint start;
   later_.clear();
   tail_.clear();
+  const bool pairs = judgesCharacters();
   if (keep && resumable_ && setup == setup_ && outlook.counting == occurrencesHeld_) {
     prefix = commonPrefix(input_, input);
     suffix = commonSuffix(input_, input, prefix);
+    // A lead surrogate before the first changed unit may pair with it now: start before it.
+    const std::size_t unchanged =
+        pairs && prefix > 0 && U16_IS_LEAD(input[prefix - 1]) ? prefix - 1 : prefix;
     auto at = std::upper_bound(
-        checkpoints_.begin(), checkpoints_.end(), prefix,
+        checkpoints_.begin(), checkpoints_.end(), unchanged,
         [](std::size_t p, const Checkpoint& c) { return p < static_cast<std::size_t>(c.input); });
     --at;  // the first checkpoint is at 0
     start = *at;
@@ -363,8 +392,26 @@ void ZELTextValidator::judgeAll(const std::u16string& input, int32_t caretPositi
       }
       if (i - checkpoints_.back().input >= checkpointSpacing_) pushCheckpoint({i, n, facts});
     }
-    const char16_t unit = judge(input[static_cast<std::size_t>(i)], accepted.data(), n, n,
-                                caretPosition, selectionStartPosition, kept);
+    const char16_t c = input[static_cast<std::size_t>(i)];
+    if (pairs && U16_IS_SURROGATE(c)) {
+      // A pair is judged as the character it encodes, a lone surrogate dropped.
+      const auto next = static_cast<std::size_t>(i) + 1;
+      if (U16_IS_LEAD(c) && next < input.size() && U16_IS_TRAIL(input[next])) {
+        const char32_t character =
+            judgeCharacter(U16_GET_SUPPLEMENTARY(c, input[next]), accepted.data(), n, n);
+        ++i;
+        if (character != 0) {
+          for (const char16_t half : {U16_LEAD(character), U16_TRAIL(character)}) {
+            accepted[static_cast<std::size_t>(n)] = half;
+            kept.accept(half, n);
+            ++n;
+          }
+        }
+      }
+      continue;
+    }
+    const char16_t unit =
+        judge(c, accepted.data(), n, n, caretPosition, selectionStartPosition, kept);
     if (unit != 0) {
       accepted[static_cast<std::size_t>(n)] = unit;
       kept.accept(unit, n);
@@ -441,9 +488,16 @@ char16_t ZELTextValidator::judge(char16_t c, const char16_t* text, int32_t textL
     }
 
     case CharacterValidation::Alphanumeric:
+      // Beyond ASCII, the rules for every script; within it they agree with the ASCII ones.
+      if (unicodeLetters_ && c >= 128) {
+        return static_cast<char16_t>(judgeCharacter(c, text, textLength, pos));
+      }
       return isAsciiAlphanumeric(c) ? c : 0;
 
     case CharacterValidation::Name:
+      if (unicodeLetters_ && c >= 128) {
+        return static_cast<char16_t>(judgeCharacter(c, text, textLength, pos));
+      }
       if (isCasedLetter(c)) {
         if (isLowercase(c) && (pos == 0 || before == u' ')) return ZELUtil::toUpper(c);
         if (isUppercase(c) && pos > 0 && !isSpaceOrApostrophe(before)) {
@@ -496,6 +550,33 @@ char16_t ZELTextValidator::judge(char16_t c, const char16_t* text, int32_t textL
       }
       return c;
   }
+  return 0;
+}
+
+char32_t ZELTextValidator::judgeCharacter(char32_t c, const char16_t* text, int32_t textLength,
+                                          int32_t pos) const {
+  const uint32_t category = U_GET_GC_MASK(static_cast<UChar32>(c));
+  const uint32_t before = categoryBefore(text, textLength, pos);
+  if (static_cast<CharacterValidation>(validation_) == CharacterValidation::Alphanumeric) {
+    if ((category & (U_GC_L_MASK | U_GC_ND_MASK)) != 0) return c;
+    if ((category & U_GC_M_MASK) != 0) {
+      return (before & (U_GC_L_MASK | U_GC_ND_MASK | U_GC_M_MASK)) != 0 ? c : 0;
+    }
+    return 0;
+  }
+  // Name: the case rules are those of the ASCII letters, with the mappings of every script.
+  if ((category & U_GC_L_MASK) != 0) {
+    const int32_t unitBefore = unitAt(text, textLength, pos - 1);
+    if ((category & U_GC_LL_MASK) != 0 && (pos == 0 || unitBefore == u' ')) {
+      return sameLength(c, u_totitle(static_cast<UChar32>(c)));
+    }
+    if ((category & (U_GC_LU_MASK | U_GC_LT_MASK)) != 0 && pos > 0 &&
+        !isSpaceOrApostrophe(unitBefore)) {
+      return sameLength(c, u_tolower(static_cast<UChar32>(c)));
+    }
+    return c;  // a letter without case, or one that keeps its case here
+  }
+  if ((category & U_GC_M_MASK) != 0) return (before & (U_GC_L_MASK | U_GC_M_MASK)) != 0 ? c : 0;
   return 0;
 }
 

@@ -53,6 +53,14 @@ class ZELTextValidator {
 
   // What validateChar and validate judge by; the bridge sets them for each show.
   int32_t validation() const { return validation_; }
+  // Off: letters are the 52 ASCII ones. On, Name and Alphanumeric take the letters of every
+  // script (general category L) with their combining marks, and Alphanumeric the decimal digits
+  // of every script; Name raises a small letter that begins a word to its title case and lowers
+  // a capital inside one, leaving a letter alone where its case mapping would change its length
+  // in units. Under these two, validate judges a surrogate pair as the one character it encodes
+  // and drops a lone surrogate; validateChar, given one unit, refuses a surrogate.
+  bool unicodeLetters() const { return unicodeLetters_; }
+  void setUnicodeLetters(bool unicodeLetters) { unicodeLetters_ = unicodeLetters; }
   void setValidation(int32_t validation) { validation_ = validation; }
   int32_t lineType() const { return lineType_; }
   void setLineType(int32_t lineType) { lineType_ = lineType; }
@@ -83,6 +91,7 @@ class ZELTextValidator {
   // What the judgement of a text depends on besides the text.
   struct Setup {
     int32_t validation = 0, lineType = 0;
+    bool unicodeLetters = false;
     const ZELCharacterValidator* validator = nullptr;
     int32_t caretClass = 0;  // what the minus-sign rules make of the caret and selection
     friend bool operator==(const Setup&, const Setup&) = default;
@@ -104,6 +113,11 @@ class ZELTextValidator {
   char16_t judge(char16_t c, const char16_t* text, int32_t textLength, int32_t pos,
                  int32_t caretPosition, int32_t selectionStartPosition,
                  const TextFacts& facts) const;
+  // Whether units are judged by the letters of every script: a pair as one character.
+  bool judgesCharacters() const;
+  // Name and Alphanumeric over every script, for a code point c beyond ASCII (no apostrophe,
+  // space or full stop, so nothing to count); 0 rejects it.
+  char32_t judgeCharacter(char32_t c, const char16_t* text, int32_t textLength, int32_t pos) const;
   // Judges input into resultText, resuming from the last call when keep is set and the setup
   // is the same; keep also records what the next call resumes from.
   void judgeAll(const std::u16string& input, int32_t caretPosition, int32_t selectionStartPosition,
@@ -118,6 +132,7 @@ class ZELTextValidator {
 
   int32_t validation_ = 0;
   int32_t lineType_ = 0;
+  bool unicodeLetters_ = false;
   std::shared_ptr<ZELCharacterValidator> validator_;
   std::optional<std::u16string> resultText_;
   int32_t resultCaretPosition_ = 0;

@@ -18,14 +18,18 @@
 namespace zel {
 
 // Units the edits type: what every validation keeps, converts or drops somewhere.
-inline const std::u16string kEditUnits = u"0123456789-.,'@ aAzZmM+_!\n\r\u00E9\u4E00\xD83D\xDE00";
+// Beyond ASCII: a small and a title-case letter, a letter without case, a combining mark, a digit
+// of another script, and the halves of a surrogate pair, typed one at a time.
+inline const std::u16string kEditUnits =
+    u"0123456789-.,'@ aAzZmM+_!\n\r\u00E9\u01C5\u4E00\u0301\u0663\xD83D\xDE00";
 
 // Returns a description of the first disagreement, or an empty string.
 //
 // Each step reads bytes of the script: an operation, then what it needs. Operations: type a unit
 // at the caret, delete the unit before it, paste up to three units over a selection, move the
 // caret or the selection, write the validator's result back into the text (as the change handling
-// does when it differs), or change the validation, line type or character validator. The text is
+// does when it differs), or change the validation, the line type and the letters of every script
+// together, or the character validator. The text is
 // validated after every step with the view's caret and selection, as the change handling passes
 // them.
 inline std::string replayEdits(
@@ -84,9 +88,12 @@ inline std::string replayEdits(
       case 6:
         resuming.setValidation(static_cast<int32_t>(next() % 12) - 1);
         break;
-      case 7:
-        resuming.setLineType(static_cast<int32_t>(next() % 3));
+      case 7: {
+        const auto setup = static_cast<int32_t>(next() % 6);
+        resuming.setLineType(setup % 3);
+        resuming.setUnicodeLetters(setup >= 3);
         break;
+      }
       default:
         if (!validators.empty()) {
           validatorIndex = (validatorIndex + 1) % (validators.size() + 1);
@@ -102,13 +109,16 @@ inline std::string replayEdits(
     ZELTextValidator whole;
     whole.setValidation(resuming.validation());
     whole.setLineType(resuming.lineType());
+    whole.setUnicodeLetters(resuming.unicodeLetters());
     whole.setValidator(resuming.validator());
     whole.validate(u"", text, caret, selectionStart);
     if (resuming.resultText() != whole.resultText()) {
       return "validation " + std::to_string(resuming.validation()) + " line type " +
-             std::to_string(resuming.lineType()) + " caret " + std::to_string(caret) +
-             " selection " + std::to_string(selectionStart) + " after byte " + std::to_string(at) +
-             " of the script, text of " + std::to_string(text.size()) + " units: resumed " +
+             std::to_string(resuming.lineType()) +
+             (resuming.unicodeLetters() ? " every script" : "") + " caret " +
+             std::to_string(caret) + " selection " + std::to_string(selectionStart) +
+             " after byte " + std::to_string(at) + " of the script, text of " +
+             std::to_string(text.size()) + " units: resumed " +
              std::to_string(resuming.resultText()->size()) + " units, whole " +
              std::to_string(whole.resultText()->size()) + " units";
     }

@@ -1,6 +1,7 @@
 #include "validation/text_validator.h"
 
 #include <gtest/gtest.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <atomic>
@@ -247,6 +248,84 @@ TEST(TextValidator, NameRulesLookAtBothNeighbours) {
   EXPECT_EQ(v.validateChar(u'\'', u"o'n", 3, 1, 3, -1), 0);  // one apostrophe at most
 }
 
+// Typed one character at a time, each result written back as the change handling does.
+std::u16string typedOneByOne(int32_t validation, bool unicodeLetters, const std::u16string& keys) {
+  ZELTextValidator v;
+  v.setValidation(validation);
+  v.setUnicodeLetters(unicodeLetters);
+  std::u16string text;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    text.push_back(keys[i]);
+    if (U16_IS_LEAD(keys[i]) && i + 1 < keys.size() && U16_IS_TRAIL(keys[i + 1])) {
+      text.push_back(keys[++i]);
+    }
+    v.validate(u"", text, static_cast<int32_t>(text.size()), -1);
+    text = *v.resultText();
+  }
+  return text;
+}
+
+TEST(TextValidator, LettersOfEveryScriptByChoice) {
+  const struct {
+    int32_t validation;
+    const char* typed;
+    const char* expected;
+    const char* withoutTheOption;
+  } cases[] = {
+      {kName, "jos\u00E9 garc\u00EDa", "Jos\u00E9 Garc\u00EDa", "Jos Garca"},
+      {kName, "\u00C9LODIE", "\u00C9lodie", "Lodie"},
+      {kName, "\u738B\u5C0F\u660E", "\u738B\u5C0F\u660E", ""},
+      {kName, "\U00020000\U00020001", "\U00020000\U00020001", ""},
+      {kName, "m\u00FCller-l\u00FCdenscheidt", "M\u00FCllerl\u00FCdenscheidt", "Mllerldenscheidt"},
+      {kName, "\u01C6emal \u01C4EMAL", "\u01C5emal \u01C4emal", "Emal Emal"},  // title case
+      {kName, "\u0438\u0432\u0430\u043D \u041F\u0415\u0422\u0420\u041E\u0412",
+       "\u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432", " "},
+      {kName, "\u0645\u062D\u0645\u062F \u05D3\u05D5\u05D3",
+       "\u0645\u062D\u0645\u062F \u05D3\u05D5\u05D3", " "},
+      {kName, "\u0E2A\u0E38\u0E14\u0E32", "\u0E2A\u0E38\u0E14\u0E32", ""},  // a vowel mark
+      // Combining marks follow a letter or a mark, never a space, an apostrophe or nothing.
+      {kName, "e\u0301\u0323mile", "E\u0301\u0323mile", "Emile"},
+      {kName, "\u0301a \u0301b'\u0301c", "A B'c", "A B'c"},
+      {kName, "\U00010428\U00010400", "\U00010400\U00010428", ""},  // Deseret, beyond the BMP
+      {kName, "o'NEIL ana\u0663 x\U0001F600", "O'Neil Ana X", "O'Neil Ana X"},
+      {kAlphanumeric, "Stra\u00DFe\u0663", "Stra\u00DFe\u0663", "Strae"},
+      {kAlphanumeric, "\u0301x\u0301 1\u0301-\u00B2\u216B_\U0001D7D9\U00010400",
+       "x\u03011\u0301\U0001D7D9\U00010400", "x1"},
+      {kSentence, "\u00E9t\u00E9. \u00E9", "\u00E9t\u00E9. \u00E9", "\u00E9t\u00E9. \u00E9"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string typed = u16(c.typed);
+    EXPECT_EQ(utf16ToUtf8Lossy(typedOneByOne(c.validation, true, typed)), c.expected) << c.typed;
+    EXPECT_EQ(utf16ToUtf8Lossy(typedOneByOne(c.validation, false, typed)), c.withoutTheOption)
+        << c.typed;
+  }
+}
+
+TEST(TextValidator, LettersOfEveryScriptTakeAPairWholeAndNoLoneSurrogate) {
+  ZELTextValidator v;
+  v.setUnicodeLetters(true);
+  for (const int32_t validation : {kName, kAlphanumeric}) {
+    v.setValidation(validation);
+    v.validate(u"",
+               u"a\xD83D"
+               u"b\xDE00\U00020000\xDE00\xD83D",
+               9, -1);
+    EXPECT_EQ(*v.resultText(), validation == kName ? u"Ab\U00020000" : u"ab\U00020000");
+    // One unit alone is all validateChar sees.
+    EXPECT_EQ(v.validateChar(u'\xD840', u"a", 1, 1, 1, -1), 0);
+    EXPECT_EQ(v.validateChar(u'\u00E9', u"a", 1, 1, 1, -1), u'\u00E9');
+  }
+  // Elsewhere the option changes nothing: units are judged one by one, as before.
+  v.setValidation(kNone);
+  v.validate(u"",
+             u"a\xD83D"
+             u"b",
+             3, -1);
+  EXPECT_EQ(*v.resultText(),
+            u"a\xD83D"
+            u"b");
+}
+
 TEST(TextValidator, EmailSequences) {
   expectTyped({
       {kEmail, u"first.last+tag_x@example.com", u"first.last+tag_x@example.com"},
@@ -425,6 +504,7 @@ TEST(TextValidator, ResumingGivesTheWholeTextsResultAfterEveryEdit) {
       u"a.b..c. d. e.",
       u"1.2.3.4.5.6",
       u"aab bba. .a'a",
+      u"jos\u00E9 e\u0301lodie \u01C6emal \u738B\U00020000'x \u0663\U0001D7D9 ",
   };
   std::mt19937 random(151515);
   for (int32_t validation = -1; validation <= 10; ++validation) {
@@ -457,6 +537,7 @@ TEST(TextValidator, ResumingNoticesWhereTheFutureDiffers) {
     const char16_t* validator;
     std::u16string text;
     std::vector<Edit> edits;
+    bool unicodeLetters = false;
   } cases[] = {
       {"a full stop taken out before a space", kSentence, nullptr, u"ab. cd. ef", {{2, 1, u"x"}}},
       {"a full stop put in before a space", kSentence, nullptr, u"abx cd. ef", {{2, 1, u"."}}},
@@ -481,12 +562,25 @@ TEST(TextValidator, ResumingNoticesWhereTheFutureDiffers) {
        uR"({"rules":[{"action":1,"conditions":[{"conditionOperator":19}]}]})",
        u"abcabc",
        {{2, 1, u"b"}, {2, 1, u"c"}}},
+      {"a pair completed by its second half",
+       kName,
+       nullptr,
+       u"ab\xD840",
+       {{kEnd, 0, u"\xDC00"}, {3, 1, u""}, {kEnd, 0, u"\xDC00"}},
+       true},
+      {"a pair split and joined again",
+       kAlphanumeric,
+       nullptr,
+       u"a\U00020000b",
+       {{2, 0, u"x"}, {2, 1, u""}},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ZELTextValidator resuming;
     ZELTextValidatorTestSeam::setCheckpointSpacing(resuming, 1);
     resuming.setValidation(c.validation);
+    resuming.setUnicodeLetters(c.unicodeLetters);
     if (c.validator) resuming.setValidator(validatorFrom(c.validator));
     std::u16string text = c.text;
     resuming.validate(u"", text, static_cast<int32_t>(text.size()), -1);
@@ -497,6 +591,7 @@ TEST(TextValidator, ResumingNoticesWhereTheFutureDiffers) {
       resuming.validate(u"", text, caret, -1);
       ZELTextValidator whole;
       whole.setValidation(c.validation);
+      whole.setUnicodeLetters(c.unicodeLetters);
       whole.setValidator(resuming.validator());
       whole.validate(u"", text, caret, -1);
       EXPECT_EQ(utf16ToUtf8Lossy(*resuming.resultText()), utf16ToUtf8Lossy(*whole.resultText()))
