@@ -17,7 +17,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zelkeyboardConfig.cmake
 # ${pcfiledir} is <prefix>/<libdir>/pkgconfig; walk back up to the prefix.
 file(RELATIVE_PATH _zel_pc_up /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
 set(ZEL_PC_PREFIX "\${pcfiledir}/${_zel_pc_up}")
-foreach(_pc zelkeyboard zelsim)
+foreach(_pc zelkeyboard zelkeyboard-static zelsim)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${_pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${_pc}.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${_pc}.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
