@@ -52,7 +52,8 @@ Marked parse(const std::u16string& marked) {
 
 std::string written(const std::u16string& text, std::size_t caret) {
   std::u16string out = text;
-  out.insert(caret, u"|");
+  // A unit, not a literal: GCC 12 at -O3 warns wrongly (-Wrestrict) on inserting the literal.
+  out.insert(caret, 1, u'|');
   return utf16ToUtf8Lossy(out);
 }
 
