@@ -8,9 +8,9 @@
 
 #include "bridge/native_keyboard.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/process_info.h"
 #include "platform/foundation/thread.h"
 #include "platform/security/shared_web_credentials.h"
-#include "platform/uikit/device.h"
 #include "platform/uikit/text_input.h"
 #include "validation/util.h"
 
@@ -76,7 +76,7 @@ bool autofillTypeTakesPassword(int64_t autofillType) {
 
 bool ZELNativeKeyboard::currentViewTakesPassword() const {
   if (!currentView_) return false;
-  const auto* input = dynamic_cast<const UITextInputView*>(currentView_.get());
+  const auto* input = dynamic_cast<const UITextInputTraits*>(currentView_.get());
   if (input != nullptr && input->isSecureTextEntry()) return true;
   return autofillTypeTakesPassword(currentView_->getAutofillType());
 }
@@ -95,7 +95,7 @@ std::shared_ptr<ZELSingleLineView> ZELNativeKeyboard::getViewForAutofill(int64_t
   view->setAutofillType(autofillType);
   view->addTarget(self, &ZELNativeKeyboard::textFieldDidChange, UIControlEventEditingChanged);
 
-  if (UIDevice::currentDevice().isOperatingSystemAtLeastVersion(12, 0)) {
+  if (NSProcessInfo::processInfo().isOperatingSystemAtLeastVersion({12, 0, 0})) {
     if (const UITextContentType* contentType = contentTypeFor(autofillType)) {
       view->setTextContentType(*contentType);
     } else {

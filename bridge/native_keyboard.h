@@ -77,7 +77,7 @@ struct ZELCompositionRange {
 // the selection then. The question before a composition's first marked text tells what the
 // text was before the composition.
 struct ZELAskedEdit {
-  const UITextInputView* view = nullptr;  // compared only
+  const UITextInput* view = nullptr;  // compared only
   NSRange range;
   std::u16string replaced;
   int32_t selectionStart = 0, selectionEnd = 0;
@@ -86,7 +86,7 @@ struct ZELAskedEdit {
 // A composition in progress: the view's text and selection just before its first marked text,
 // and the range of that text the composition replaces.
 struct ZELComposition {
-  const UITextInputView* view = nullptr;  // compared only
+  const UITextInput* view = nullptr;  // compared only
   std::u16string textBefore;
   int32_t selectionStart = 0, selectionEnd = 0;
   NSRange replaced;
@@ -185,23 +185,28 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
                            int32_t selectionEndPosition, bool forced);
   void setNewestTextEditUpdateEventSafe(std::shared_ptr<ZELTextEditUpdateEvent> event);
   std::shared_ptr<ZELTextEditUpdateEvent> getNewestTextEditUpdateEventSafe();
+  // The text sync below serves both kinds of view alike: Input is UITextField or UITextView.
   // Both views' should-change question.
-  bool shouldChange(UITextInputView& view, NSRange range, const std::u16string& replacement);
+  template <class Input>
+  bool shouldChange(Input& view, NSRange range, const std::u16string& replacement);
   // The character limit and the emoji filter, for a replacement that takes a text of
   // currentLength units to resultLength units.
-  bool withinLimitAndFilter(const UITextInputView& view, uint64_t currentLength,
-                            uint64_t resultLength, const std::u16string& replacement) const;
+  bool withinLimitAndFilter(const UIResponder& view, uint64_t currentLength, uint64_t resultLength,
+                            const std::u16string& replacement) const;
   // Both views' change handling; placeCaret puts a caret at an offset and may raise.
-  template <class PlaceCaret>
-  void handleChange(UITextInputView& view, PlaceCaret placeCaret);
+  template <class Input, class PlaceCaret>
+  void handleChange(Input& view, PlaceCaret placeCaret);
   // Follows the view's composition: starts it when marked text appears, and hands back the one
   // that has just ended.
-  std::optional<ZELComposition> followComposition(const UITextInputView& view);
+  template <class Input>
+  std::optional<ZELComposition> followComposition(const Input& view);
   // Judges what an ended composition left in the view as one paste over the range it replaced
   // in the text from before it.
-  bool acceptsCommit(const UITextInputView& view, const ZELComposition& composition) const;
+  template <class Input>
+  bool acceptsCommit(const Input& view, const ZELComposition& composition) const;
   // Tells the engine the text and selection the view has, and keeps them as the last exchanged.
-  void reportText(const UITextInputView& view);
+  template <class Input>
+  void reportText(const Input& view);
   // Tells the engine the marked range (none: -1, -1) when it differs from the last one told.
   void reportComposition(const std::u16string& text, const std::optional<UITextRange>& marked);
   // Copies into the buffer lastText already holds, so that storing each keystroke's text

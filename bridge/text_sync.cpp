@@ -39,7 +39,7 @@ struct Selection {
 };
 
 // Offsets from the start of the text, cut to 32 bits. No selection reads as 0, 0.
-Selection readSelection(const UITextInputView& view) {
+Selection readSelection(const UITextInput& view) {
   std::optional<UITextRange> range = view.selectedTextRange();
   if (!range) return {};
   const UITextPosition begin = view.beginningOfDocument();
@@ -65,7 +65,7 @@ uint64_t markedLength(const std::optional<UITextRange>& marked) {
   return marked ? static_cast<uint64_t>(marked->end.offset - marked->start.offset) : 0;
 }
 
-void placeSelection(UITextInputView& view, int32_t start, int32_t end) {
+void placeSelection(UITextInput& view, int32_t start, int32_t end) {
   view.setSelectedTextRange(
       view.textRangeFromPosition(view.positionFromPosition(view.beginningOfDocument(), start),
                                  view.positionFromPosition(view.beginningOfDocument(), end)));
@@ -73,14 +73,15 @@ void placeSelection(UITextInputView& view, int32_t start, int32_t end) {
 
 // A commit refused as a paste would be: back to the text and selection from before the
 // composition.
-void restoreTextBefore(UITextInputView& view, const ZELComposition& composition) {
+template <class Input>
+void restoreTextBefore(Input& view, const ZELComposition& composition) {
   view.setText(composition.textBefore);
   placeSelection(view, composition.selectionStart, composition.selectionEnd);
 }
 
 }  // namespace
 
-bool ZELNativeKeyboard::withinLimitAndFilter(const UITextInputView& view, uint64_t currentLength,
+bool ZELNativeKeyboard::withinLimitAndFilter(const UIResponder& view, uint64_t currentLength,
                                              uint64_t resultLength,
                                              const std::u16string& replacement) const {
   const uint64_t limit = characterLimit_;
@@ -90,7 +91,8 @@ bool ZELNativeKeyboard::withinLimitAndFilter(const UITextInputView& view, uint64
   return true;
 }
 
-bool ZELNativeKeyboard::shouldChange(UITextInputView& view, NSRange range,
+template <class Input>
+bool ZELNativeKeyboard::shouldChange(Input& view, NSRange range,
                                      const std::u16string& replacement) {
   assert(NSThread::isMainThread());
   // The input method edits its own provisional text freely; the commit is judged instead.
@@ -119,7 +121,8 @@ bool ZELNativeKeyboard::shouldChange(UITextInputView& view, NSRange range,
   return withinLimitAndFilter(view, currentLength, resultLength, replacement);
 }
 
-std::optional<ZELComposition> ZELNativeKeyboard::followComposition(const UITextInputView& view) {
+template <class Input>
+std::optional<ZELComposition> ZELNativeKeyboard::followComposition(const Input& view) {
   const std::optional<UITextRange> marked = view.markedTextRange();
   const std::optional<ZELComposition>& current = composition_;
   if (!marked) {
@@ -144,8 +147,8 @@ std::optional<ZELComposition> ZELNativeKeyboard::followComposition(const UITextI
   return std::nullopt;
 }
 
-bool ZELNativeKeyboard::acceptsCommit(const UITextInputView& view,
-                                      const ZELComposition& composition) const {
+template <class Input>
+bool ZELNativeKeyboard::acceptsCommit(const Input& view, const ZELComposition& composition) const {
   const std::u16string& text = view.text();
   const std::u16string& before = composition.textBefore;
   const NSRange replaced = composition.replaced;
@@ -164,7 +167,8 @@ bool ZELNativeKeyboard::acceptsCommit(const UITextInputView& view,
 
 // They are stored first, in the buffer lastText already has, and the engine is handed lastText,
 // which is converted before the engine is called.
-void ZELNativeKeyboard::reportText(const UITextInputView& view) {
+template <class Input>
+void ZELNativeKeyboard::reportText(const Input& view) {
   assignLastText(view.text());
   const Selection after = readSelection(view);
   lastSelectionStartPosition_ = after.start;
@@ -183,8 +187,8 @@ void ZELNativeKeyboard::assignLastText(const std::u16string& text) {
 // Validates the whole text after a change, writes a filtered result back, and reports the text
 // and selection the view ends up with. placeCaret puts a caret (no selection) at an offset and
 // may raise.
-template <class PlaceCaret>
-void ZELNativeKeyboard::handleChange(UITextInputView& view, PlaceCaret placeCaret) {
+template <class Input, class PlaceCaret>
+void ZELNativeKeyboard::handleChange(Input& view, PlaceCaret placeCaret) {
   assert(NSThread::isMainThread());
   const Selection before = readSelection(view);
   const std::optional<UITextRange> marked = view.markedTextRange();

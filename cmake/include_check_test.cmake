@@ -14,6 +14,10 @@ _source(bridge/controller.cpp
   "#  include <sim/world.h>")
 _source(views/view.h "#pragma once" "#include \"../platform/headless/uikit.h\"")
 _source(validation/rules.cpp "// #include \"sim/world.h\" in a comment" "#include \"sim/scenario.h\"")
+# Validation reads Foundation and CoreText, never the device or the main queue.
+_source(validation/text.cpp "#include \"platform/foundation/json.h\""
+  "#include \"platform/coretext/font.h\"" "#include \"platform/uikit/device.h\""
+  "#include \"../platform/dispatch/main_queue.h\"" "#include \"platform/foundation/../objc/runtime.h\"")
 _source(platform/uikit/view.h "#pragma once" "#include \"platform/headless/device.h\"")
 # Paths the compiler resolves that a plain prefix test would miss, and a device build's sources.
 _source(platform/uikit/keyboard.h "#pragma once" "#include \"../headless/device.h\""
@@ -40,6 +44,9 @@ platform/uikit/keyboard.h:2: #include "../headless/device.h"
 platform/uikit/view.cpp:2: #include "sim/world.h"
 platform/uikit/view.h:2: #include "platform/headless/device.h"
 validation/rules.cpp:2: #include "sim/scenario.h"
+validation/text.cpp:3: #include "platform/uikit/device.h"
+validation/text.cpp:4: #include "../platform/dispatch/main_queue.h"
+validation/text.cpp:5: #include "platform/foundation/../objc/runtime.h"
 views/input.hh:1: #include "platform/uikit/../headless/uikit.h"
 views/input.hh:2: #include "platform//headless/uikit.h"
 views/view.h:2: #include "../platform/headless/uikit.h"
@@ -48,6 +55,8 @@ if(NOT _rc EQUAL 1 OR NOT _out STREQUAL _expected)
   message(FATAL_ERROR "check-includes exited with ${_rc} and printed:\n${_out}\nnot 1 and:\n${_expected}")
 endif()
 
+_source(validation/text.cpp "#include \"platform/foundation/json.h\""
+  "#include \"platform/coretext/font.h\"")
 file(REMOVE ${TREE}/bridge/controller.cpp ${TREE}/views/view.h ${TREE}/validation/rules.cpp
   ${TREE}/platform/uikit/view.h ${TREE}/examples/host.c ${TREE}/platform/uikit/keyboard.h
   ${TREE}/views/input.hh ${TREE}/bridge/device.mm)

@@ -5,69 +5,27 @@
 #include <limits>
 
 #include "platform/coretext/font.h"
-#include "platform/dispatch/main_queue.h"
 #include "platform/foundation/exception.h"
 #include "platform/foundation/numeric.h"
-#include "platform/uikit/device.h"
 
 namespace zel {
 
-namespace {
-
-// Pixels per inch of the current device, read afresh at each call.
-struct Density {
-  double scale;
-  double perInch;
-};
-
-Density currentDensity() {
-  const double scale = UIScreen::mainScreen().scale();
-  UIDevice& device = UIDevice::currentDevice();
-  const int64_t idiom =
-      device.respondsToSelector("userInterfaceIdiom") ? device.userInterfaceIdiom() : 0;
-  double base = 160;
-  if (idiom == 1) {
-    base = 132;
-  } else if (idiom == 0) {
-    base = 163;
-  }
-  const float perInch = static_cast<float>(base * scale);
-  return {scale, static_cast<double>(perInch)};
-}
-
-}  // namespace
-
-void ZELUtil::runOnMainThread(std::function<void()> block, float delay) {
-  const float nanoseconds = delay * 1.0e9f;
-  dispatch_after(dispatch_time(saturatingTruncate<int64_t>(static_cast<double>(nanoseconds))),
-                 std::move(block));
-}
-
 const NSCharacterSet& ZELUtil::emojiCharacterSet() {
-  static dispatch_once_t once;
-  static NSCharacterSet* shared = nullptr;  // kept for the life of the process
-  dispatch_once(once, [] {
+  // Built once, however many threads ask first (the language's one-time initialisation serves
+  // as dispatch_once), and kept for the life of the process.
+  static const NSCharacterSet* const shared = [] {
     const CTFontRef font = CTFontCreateWithName(u"AppleColorEmoji", 0.0);
     const NSCharacterSet fontSet = CTFontCopyCharacterSet(font);
-    shared = new NSCharacterSet(fontSet.mutableCopy());
-    shared->removeCharactersInString(u" 0123456789#*");
-  });
+    auto* set = new NSCharacterSet(fontSet.mutableCopy());
+    set->removeCharactersInString(u" 0123456789#*");
+    return set;
+  }();
   return *shared;
 }
 
 bool ZELUtil::containsEmoji(const std::u16string& text) {
   if (text == u"\n") return false;
   return emojiCharacterSet().findCharacterFromSet(text) != -1;
-}
-
-double ZELUtil::pixelToPoints(double pixels) {
-  const Density d = currentDensity();
-  return ((pixels / d.perInch) * 72) / d.scale;
-}
-
-double ZELUtil::pointsToPixels(double points) {
-  const Density d = currentDensity();
-  return ((points / 72) * d.perInch) / d.scale;
 }
 
 int64_t ZELUtil::clamp(int64_t value, int64_t min, int64_t max) {

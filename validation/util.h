@@ -1,6 +1,9 @@
 #pragma once
 // ZELUtil: emoji detection, pixel and point conversion, clamping, searches over UTF-16 buffers,
 // and delayed execution on the main thread. Class operations only.
+//
+// runOnMainThread, pixelToPoints and pointsToPixels read the main queue and the device, so the
+// bridge defines them (bridge/util_platform.cpp); everything else here is text logic.
 
 #include <cstdint>
 #include <functional>

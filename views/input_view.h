@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/uikit/text_input.h"
+#include "platform/uikit/view.h"
 
 namespace zel {
 

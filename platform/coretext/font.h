@@ -1,9 +1,10 @@
 #pragma once
 // CoreText: fonts by name and the character set a font covers.
 //
-// "AppleColorEmoji" covers the code points with ICU's Emoji property together with the emoji
-// components that the colour font draws (zero width joiner, variation selector 16, combining
-// keycap, regional indicators, skin-tone modifiers, tags). Any other name covers nothing.
+// "AppleColorEmoji" is the colour emoji font: its set holds the code points with emoji
+// presentation and the components it draws into sequences (zero width joiner, variation selector
+// 16, combining keycap, regional indicators, skin-tone modifiers, tags), and also the digits,
+// number sign and asterisk that keycaps begin with. A font the system lacks covers nothing.
 
 #include <memory>
 #include <string_view>
@@ -16,6 +17,7 @@ struct CTFont;
 using CTFontRef = std::shared_ptr<const CTFont>;
 
 CTFontRef CTFontCreateWithName(std::u16string_view name, double size);
+// The caller's own copy.
 NSCharacterSet CTFontCopyCharacterSet(const CTFontRef& font);
 
 }  // namespace zel

@@ -1,6 +1,6 @@
 #pragma once
-// A platform exception (NSException). Thrown only by the stand-ins, in the cases their headers
-// document, and by fault injection in tests.
+// A platform exception (NSException), raised by the platform only in the cases its headers
+// document.
 
 #include <stdexcept>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// NSLog: the one log of the system, to standard error. Safe from any thread.
+// NSLog: the one log of the system. Safe from any thread; each line stays whole.
 
 #include <string_view>
 

@@ -1,19 +1,14 @@
 #pragma once
 // NSNotificationCenter. Observers are held weakly: one that has been released is skipped and
-// forgotten. postNotification delivers synchronously, on the posting thread (always the main
-// thread in this system), to the observers of that name in registration order. Delivery runs
-// outside the center's lock: an observer may post, add or remove observers. One added during a
-// post hears from the next post on; one removed during a post hears nothing more.
+// forgotten. postNotification delivers synchronously, on the posting thread, to the observers of
+// that name in registration order; an observer may post, add or remove observers meanwhile. One
+// added during a post hears from the next post on; one removed during a post hears nothing more.
 
 #include <any>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
-
-#include "platform/foundation/mutex.h"
 
 namespace zel {
 
@@ -33,25 +28,22 @@ class NSNotificationCenter {
   void addObserver(const std::shared_ptr<T>& observer, void (T::*selector)(const NSNotification&),
                    const NSNotificationName& name) {
     std::weak_ptr<T> weak = observer;
-    addObserverImpl(std::weak_ptr<void>(observer), name, [weak, selector](const NSNotification& n) {
+    addObserver(std::weak_ptr<void>(observer), name, [weak, selector](const NSNotification& n) {
       if (auto strong = weak.lock()) ((*strong).*selector)(n);
     });
   }
   void removeObserver(const std::shared_ptr<void>& observer);
   void postNotification(const NSNotification& notification);
 
+  struct Impl;
+  Impl& impl() const { return *impl_; }
+
  private:
-  friend class HeadlessNotificationCenter;  // clears it between tests
-  struct Entry {
-    std::weak_ptr<void> observer;
-    NSNotificationName name;
-    std::function<void(const NSNotification&)> deliver;
-    std::shared_ptr<std::atomic<bool>> registered;
-  };
-  void addObserverImpl(std::weak_ptr<void> observer, const NSNotificationName& name,
-                       std::function<void(const NSNotification&)> deliver);
-  mutable Mutex mutex_;
-  std::vector<Entry> entries_ ZEL_GUARDED_BY(mutex_);
+  NSNotificationCenter();
+  ~NSNotificationCenter();
+  void addObserver(std::weak_ptr<void> observer, const NSNotificationName& name,
+                   std::function<void(const NSNotification&)> deliver);
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace zel

@@ -22,13 +22,12 @@ CGRect windowFrame(const DeviceSettings& s) {
 // its class: with and without the query; the device's lookup setting picks which one is
 // registered, or none.
 struct KeyboardImplClasses {
-  std::shared_ptr<ObjCClass> root = std::make_shared<ObjCClass>("NSObject");
-  std::shared_ptr<ObjCClass> withQuery = std::make_shared<ObjCClass>(kKeyboardImplName, root.get());
-  std::shared_ptr<ObjCClass> withoutQuery =
-      std::make_shared<ObjCClass>(kKeyboardImplName, root.get());
-  id foreignInstance = std::make_shared<ObjCObject>(root.get());
-  id withQueryInstance = std::make_shared<ObjCObject>(withQuery.get());
-  id withoutQueryInstance = std::make_shared<ObjCObject>(withoutQuery.get());
+  std::shared_ptr<ObjCClass> root = objc_allocateClass("NSObject");
+  std::shared_ptr<ObjCClass> withQuery = objc_allocateClass(kKeyboardImplName, root.get());
+  std::shared_ptr<ObjCClass> withoutQuery = objc_allocateClass(kKeyboardImplName, root.get());
+  id foreignInstance = class_createInstance(root.get());
+  id withQueryInstance = class_createInstance(withQuery.get());
+  id withoutQueryInstance = class_createInstance(withoutQuery.get());
 
   KeyboardImplClasses() {
     auto sharedInstance = [this](const id& own) {
@@ -40,9 +39,9 @@ struct KeyboardImplClasses {
         return own;
       };
     };
-    withQuery->addClassMethod("sharedInstance", sharedInstance(withQueryInstance));
-    withoutQuery->addClassMethod("sharedInstance", sharedInstance(withoutQueryInstance));
-    withQuery->addBoolMethod("isInHardwareKeyboardMode", [](ObjCObject&) -> signed char {
+    class_addClassMethod(*withQuery, "sharedInstance", sharedInstance(withQueryInstance));
+    class_addClassMethod(*withoutQuery, "sharedInstance", sharedInstance(withoutQueryInstance));
+    class_addBoolMethod(*withQuery, "isInHardwareKeyboardMode", [](ObjCObject&) -> signed char {
       const DeviceSettings& s = HeadlessDevice::shared().settings();
       if (s.hardwareKeyboardLookup == HardwareKeyboardLookup::Raises) {
         throw NSException(NSInternalInconsistencyException,
@@ -90,6 +89,11 @@ HeadlessDevice& HeadlessDevice::shared() {
 DeviceSettings HeadlessDevice::settings() const {
   MutexLock lock(lock_);
   return settings_;
+}
+
+std::shared_ptr<UIWindow> HeadlessDevice::keyWindow() const {
+  MutexLock lock(lock_);
+  return settings_.keyWindow ? window_ : nullptr;
 }
 
 void HeadlessDevice::apply(const DeviceSettings& settings) {

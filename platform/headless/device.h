@@ -54,10 +54,12 @@ class HeadlessDevice {
   // Back to the defaults, with a new empty key window and no keyboard, first responder or
   // pending keyboard animation. Call after MainLoop::reset().
   void reset();
+  // The application's window (UIApplication's keyWindow): none while the keyWindow setting is
+  // off.
+  std::shared_ptr<UIWindow> keyWindow() const;
 
  private:
   HeadlessDevice();
-  friend class UIApplication;
   mutable Mutex lock_;
   DeviceSettings settings_ ZEL_GUARDED_BY(lock_);
   // The application's window, key when settings_.keyWindow.

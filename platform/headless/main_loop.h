@@ -5,8 +5,10 @@
 // - virtual (tests, the scenario player): time stands still while tasks run and jumps from
 //   deadline to deadline as the run functions advance it;
 // - real: run() blocks on a condition variable until the next deadline or stop().
-// Time never moves backwards, not across a reset() or a switch of clocks either: the virtual
-// clock starts at kVirtualEpoch and later readings only grow.
+// Time is integer nanoseconds, so repeated 0.1 s delays on the virtual clock land exactly on
+// k x 0.1 s. It never moves backwards, not across a reset() or a switch of clocks either: the
+// virtual clock starts at kVirtualEpoch and later readings only grow. systemUptime
+// (platform/foundation/process_info.h) reads this clock.
 
 #include <cstddef>
 #include <cstdint>

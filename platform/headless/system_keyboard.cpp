@@ -44,7 +44,7 @@ void post(const NSNotificationName& name, CGRect endFrame) {
 // converts; Default converts on a plain text input (not secure, default keyboard); No and any
 // other value never do. The device's setting turns it off for every input.
 template <class SmartType>
-bool smartPunctuationApplies(const UITextInputView& input, int64_t trait) {
+bool smartPunctuationApplies(const UITextInput& input, int64_t trait) {
   if (!HeadlessDevice::shared().settings().smartPunctuation) return false;
   if (trait == static_cast<int64_t>(SmartType::Yes)) return true;
   return trait == static_cast<int64_t>(SmartType::Default) && !input.isSecureTextEntry() &&
@@ -73,12 +73,12 @@ SystemKeyboard& SystemKeyboard::shared() {
 
 bool SystemKeyboard::isVisible() const { return visible_; }
 
-UITextInputView* SystemKeyboard::focusedInput() const {
+UITextInput* SystemKeyboard::focusedInput() const {
   std::shared_ptr<UIWindow> window = UIApplication::sharedApplication().keyWindow();
-  return window ? dynamic_cast<UITextInputView*>(window->firstResponder()) : nullptr;
+  return window ? dynamic_cast<UITextInput*>(HeadlessView::firstResponder(*window)) : nullptr;
 }
 
-void SystemKeyboard::inputDidBecomeFirstResponder(UITextInputView& input, bool fromAnotherInput) {
+void SystemKeyboard::inputDidBecomeFirstResponder(UIView& input, bool fromAnotherInput) {
   (void)fromAnotherInput;  // straight from another input the keyboard is up: it shows again
   UIWindow* window = input.window();
   if (window == nullptr || !window->isKeyWindow()) return;
@@ -87,7 +87,7 @@ void SystemKeyboard::inputDidBecomeFirstResponder(UITextInputView& input, bool f
   beginShow();
 }
 
-void SystemKeyboard::inputDidResignFirstResponder(UITextInputView& input, bool toAnotherInput) {
+void SystemKeyboard::inputDidResignFirstResponder(UIView& input, bool toAnotherInput) {
   if (owner_ != &input) return;
   owner_ = nullptr;
   if (toAnotherInput) return;  // the next input takes the keyboard over
@@ -99,20 +99,20 @@ void SystemKeyboard::hardwareKeyboardChanged(bool attached) {
     if (up_) beginHide();  // the input keeps the focus
     return;
   }
-  UITextInputView* input = focusedInput();
+  UITextInput* input = focusedInput();
   if (input == nullptr || up_) return;
-  owner_ = input;
+  owner_ = &dynamic_cast<UIView&>(*input);
   beginShow();
 }
 
-void SystemKeyboard::typeKey(UITextInputView& input, const std::u16string& key) {
+void SystemKeyboard::typeKey(UITextInput& input, const std::u16string& key) {
   // A key outside the input method commits its composition as it stands first; the text and
   // selection it then meets are those after the commit (which the delegate may have refused).
   input.unmarkText();
   const std::optional<UITextRange> selection = input.selectedTextRange();
   const uint64_t start = selection ? static_cast<uint64_t>(selection->start.offset) : 0;
   const uint64_t end = selection ? static_cast<uint64_t>(selection->end.offset) : start;
-  const std::u16string& text = input.text();
+  const std::u16string& text = HeadlessTextInput::text(input);
 
   if ((key == u"'" || key == u"\"") &&
       smartPunctuationApplies<UITextSmartQuotesType>(input, input.smartQuotesType())) {

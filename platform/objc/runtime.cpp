@@ -1,10 +1,24 @@
 #include "platform/objc/runtime.h"
 
+#include <unordered_map>
+#include <utility>
+
 #include "platform/foundation/exception.h"
 #include "platform/foundation/mutex.h"
 #include "platform/headless/class_registry.h"
 
 namespace zel {
+
+struct ObjCClass::Impl {
+  std::string name;
+  const ObjCClass* superclass = nullptr;
+  std::unordered_map<SEL, std::function<id()>> classMethods;
+  std::unordered_map<SEL, std::function<signed char(ObjCObject&)>> boolMethods;
+};
+
+struct ObjCObject::Impl {
+  const ObjCClass* cls = nullptr;
+};
 
 namespace {
 
@@ -30,47 +44,63 @@ void retire(ClassRegistry& r, std::shared_ptr<ObjCClass> cls) ZEL_REQUIRES(r.mut
 
 }  // namespace
 
+ObjCObject::ObjCObject(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ObjCObject::~ObjCObject() = default;
+
+const ObjCClass* ObjCObject::objcClass() const { return impl_->cls; }
+
 bool ObjCObject::isKindOfClass(const ObjCClass* cls) const {
   if (cls == nullptr) return false;
-  for (const ObjCClass* c = class_; c != nullptr; c = c->superclass()) {
+  for (const ObjCClass* c = impl_->cls; c != nullptr; c = c->superclass()) {
     if (c == cls) return true;
   }
   return false;
 }
 
 bool ObjCObject::respondsToSelector(const SEL& sel) const {
-  return class_ != nullptr && class_->instancesRespondToSelector(sel);
+  return impl_->cls != nullptr && impl_->cls->instancesRespondToSelector(sel);
 }
 
 signed char ObjCObject::performBoolSelector(const SEL& sel) {
-  for (const ObjCClass* c = class_; c != nullptr; c = c->superclass()) {
-    if (auto it = c->boolMethods_.find(sel); it != c->boolMethods_.end()) return it->second(*this);
+  for (const ObjCClass* c = impl_->cls; c != nullptr; c = c->superclass()) {
+    const auto& methods = c->impl().boolMethods;
+    if (auto it = methods.find(sel); it != methods.end()) return it->second(*this);
   }
-  std::string name = class_ != nullptr ? class_->name() : "nil";
+  std::string name = impl_->cls != nullptr ? impl_->cls->name() : "nil";
   throw NSException(NSInvalidArgumentException,
                     "-[" + name + " " + sel + "]: unrecognized selector sent to instance");
 }
 
+ObjCClass::ObjCClass(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ObjCClass::~ObjCClass() = default;
+
+std::string ObjCClass::name() const { return impl_->name; }
+
+const ObjCClass* ObjCClass::superclass() const { return impl_->superclass; }
+
 bool ObjCClass::respondsToSelector(const SEL& sel) const {
-  for (const ObjCClass* c = this; c != nullptr; c = c->superclass_) {
-    if (c->classMethods_.count(sel) != 0) return true;
+  for (const ObjCClass* c = this; c != nullptr; c = c->superclass()) {
+    if (c->impl_->classMethods.count(sel) != 0) return true;
   }
   return false;
 }
 
 bool ObjCClass::instancesRespondToSelector(const SEL& sel) const {
-  for (const ObjCClass* c = this; c != nullptr; c = c->superclass_) {
-    if (c->boolMethods_.count(sel) != 0) return true;
+  for (const ObjCClass* c = this; c != nullptr; c = c->superclass()) {
+    if (c->impl_->boolMethods.count(sel) != 0) return true;
   }
   return false;
 }
 
 id ObjCClass::performSelector(const SEL& sel) const {
-  for (const ObjCClass* c = this; c != nullptr; c = c->superclass_) {
-    if (auto it = c->classMethods_.find(sel); it != c->classMethods_.end()) return it->second();
+  for (const ObjCClass* c = this; c != nullptr; c = c->superclass()) {
+    const auto& methods = c->impl_->classMethods;
+    if (auto it = methods.find(sel); it != methods.end()) return it->second();
   }
   throw NSException(NSInvalidArgumentException,
-                    "+[" + name_ + " " + sel + "]: unrecognized selector sent to class");
+                    "+[" + impl_->name + " " + sel + "]: unrecognized selector sent to class");
 }
 
 const ObjCClass* NSClassFromString(std::string_view name) {
@@ -90,6 +120,26 @@ std::string componentsJoinedByString(const std::vector<std::string_view>& pieces
     joined += pieces[i];
   }
   return joined;
+}
+
+// --- Defining classes ----------------------------------------------------------------------
+
+std::shared_ptr<ObjCClass> objc_allocateClass(std::string name, const ObjCClass* superclass) {
+  return std::make_shared<ObjCClass>(
+      std::make_unique<ObjCClass::Impl>(ObjCClass::Impl{std::move(name), superclass, {}, {}}));
+}
+
+void class_addClassMethod(ObjCClass& cls, const SEL& sel, std::function<id()> imp) {
+  cls.impl().classMethods[sel] = std::move(imp);
+}
+
+void class_addBoolMethod(ObjCClass& cls, const SEL& sel,
+                         std::function<signed char(ObjCObject&)> imp) {
+  cls.impl().boolMethods[sel] = std::move(imp);
+}
+
+id class_createInstance(const ObjCClass* cls) {
+  return std::make_shared<ObjCObject>(std::make_unique<ObjCObject::Impl>(ObjCObject::Impl{cls}));
 }
 
 void objc_registerClass(std::shared_ptr<ObjCClass> cls) {

@@ -1,11 +1,10 @@
 #pragma once
-// Classes and selectors looked up by name, and messages without arguments sent to them.
+// The Objective-C run-time, as far as the bridge reaches it by name: classes and selectors looked
+// up from strings, and messages without arguments sent to a class or an object.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace zel {
@@ -15,51 +14,51 @@ class ObjCClass;
 
 class ObjCObject {
  public:
-  explicit ObjCObject(const ObjCClass* cls) : class_(cls) {}
-  virtual ~ObjCObject() = default;
-  const ObjCClass* objcClass() const { return class_; }
+  struct Impl;
+  explicit ObjCObject(std::unique_ptr<Impl> impl);
+  virtual ~ObjCObject();
+  ObjCObject(const ObjCObject&) = delete;
+  ObjCObject& operator=(const ObjCObject&) = delete;
+
+  const ObjCClass* objcClass() const;
   bool isKindOfClass(const ObjCClass* cls) const;
   bool respondsToSelector(const SEL& sel) const;
   // Sends a selector that takes no argument and answers a BOOL (a byte: callers keep the
   // lowest bit). Raises NSInvalidArgumentException for a selector the object does not answer.
   signed char performBoolSelector(const SEL& sel);
 
+  Impl& impl() const { return *impl_; }
+
  private:
-  const ObjCClass* class_;
+  std::unique_ptr<Impl> impl_;
 };
 using id = std::shared_ptr<ObjCObject>;
 
+// A class lives as long as the process: a pointer to one, once handed out, stays valid.
 class ObjCClass {
  public:
-  ObjCClass(std::string name, const ObjCClass* superclass = nullptr)
-      : name_(std::move(name)), superclass_(superclass) {}
-  const std::string& name() const { return name_; }
-  const ObjCClass* superclass() const { return superclass_; }
+  struct Impl;
+  explicit ObjCClass(std::unique_ptr<Impl> impl);
+  ~ObjCClass();
+  ObjCClass(const ObjCClass&) = delete;
+  ObjCClass& operator=(const ObjCClass&) = delete;
 
-  // Class methods without arguments that answer an object.
-  void addClassMethod(const SEL& sel, std::function<id()> imp) {
-    classMethods_[sel] = std::move(imp);
-  }
-  // Instance methods without arguments that answer a BOOL.
-  void addBoolMethod(const SEL& sel, std::function<signed char(ObjCObject&)> imp) {
-    boolMethods_[sel] = std::move(imp);
-  }
+  std::string name() const;
+  const ObjCClass* superclass() const;
   bool respondsToSelector(const SEL& sel) const;  // class methods
   bool instancesRespondToSelector(const SEL& sel) const;
   // performSelector: on the class. Raises NSInvalidArgumentException for an unknown selector.
   id performSelector(const SEL& sel) const;
 
+  Impl& impl() const { return *impl_; }
+
  private:
-  friend class ObjCObject;
-  std::string name_;
-  const ObjCClass* superclass_;
-  std::unordered_map<SEL, std::function<id()>> classMethods_;
-  std::unordered_map<SEL, std::function<signed char(ObjCObject&)>> boolMethods_;
+  std::unique_ptr<Impl> impl_;
 };
 
 inline constexpr const char* NSInvalidArgumentException = "NSInvalidArgumentException";
 
-// NSClassFromString: none when no class of that name is registered.
+// NSClassFromString: none when the run-time knows no class of that name.
 const ObjCClass* NSClassFromString(std::string_view name);
 SEL NSSelectorFromString(std::string_view name);
 // [pieces componentsJoinedByString:separator]

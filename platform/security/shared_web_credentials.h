@@ -1,8 +1,8 @@
 #pragma once
 // SecAddSharedWebCredential: stores an account and password for a domain in the device's shared
-// web credentials (the simulated device keeps them in memory only) and calls the completion
-// exactly once, on the main queue, with an error when storing failed and none when it
-// succeeded. The error's description never holds the password.
+// web credentials and calls the completion exactly once, later, on the main queue, with an error
+// when storing failed and none when it succeeded. The error's description never holds the
+// password.
 
 #include <functional>
 #include <optional>

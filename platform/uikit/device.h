@@ -17,6 +17,7 @@ enum class UIUserInterfaceIdiom : int64_t {
 class UIScreen {
  public:
   static UIScreen& mainScreen();
+  // Points to pixels: the scale the screen is drawn at, and the screen's own.
   double scale() const;
   double nativeScale() const;
 };
@@ -27,9 +28,7 @@ class UIDevice {
   // respondsToSelector: for "userInterfaceIdiom"; any other name answers false.
   bool respondsToSelector(const std::string& selector) const;
   int64_t userInterfaceIdiom() const;
-  std::string systemVersion() const;  // the device setting, "17.0" by default
-  // @available(iOS major.minor, *)
-  bool isOperatingSystemAtLeastVersion(int major, int minor) const;
+  std::string systemVersion() const;  // "17.0", "16.4.1"
 };
 
 }  // namespace zel

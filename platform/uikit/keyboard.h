@@ -1,17 +1,14 @@
 #pragma once
-// The system keyboard's notifications.
+// The system keyboard's notifications, posted on the main thread to the default notification
+// center as the keyboard comes up, changes its frame and goes. Each carries the frame the keyboard
+// ends its animation at under UIKeyboardFrameEndUserInfoKey, in screen coordinates and points: on
+// the screen while it shows, wholly below it once it has gone.
 //
-// When a text input in the key window becomes first responder and no hardware keyboard is
-// attached, the keyboard comes up: after the animation time it posts
-// UIKeyboardDidChangeFrameNotification, then UIKeyboardDidShowNotification, each with the end
-// frame (0, window height - keyboard height, window width, keyboard height). When that input
-// resigns, UIKeyboardWillHideNotification is posted at once, inside the resign, and after the
-// animation UIKeyboardDidHideNotification and UIKeyboardDidChangeFrameNotification with the frame
-// moved wholly below the window (0, window height, window width, keyboard height). A newer
-// animation cancels the notifications still pending from an older one. Focus moving straight
-// from one input to another keeps the keyboard up and posts the did-change-frame and did-show
-// pair again. Attaching a hardware keyboard takes an on-screen keyboard down as a resign would
-// (the input keeps the focus); detaching it while an input has the focus brings it up.
+// The keyboard comes up when a text input in the key window becomes first responder, unless a
+// hardware keyboard is attached, and goes when that input resigns (will-hide is posted at once,
+// inside the resign; did-hide after the animation). Focus moving straight from one input to
+// another keeps it up. Attaching a hardware keyboard takes it down, though the input keeps the
+// focus; detaching one while an input has the focus brings it up.
 
 #include <string>
 
@@ -23,7 +20,7 @@ extern const NSNotificationName UIKeyboardDidShowNotification;
 extern const NSNotificationName UIKeyboardDidHideNotification;
 extern const NSNotificationName UIKeyboardDidChangeFrameNotification;
 extern const NSNotificationName UIKeyboardWillHideNotification;
-// userInfo key; the value is a CGRect (std::any) in screen coordinates.
+// userInfo key; the value is a CGRect (std::any).
 extern const std::string UIKeyboardFrameEndUserInfoKey;
 
 }  // namespace zel

@@ -1,51 +1,91 @@
 #include "platform/uikit/text_field.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
+#include "platform/headless/text_input_impl.h"
 #include "platform/headless/uikit.h"
 
 namespace zel {
 
-UITextField::UITextField(CGRect frame) : UITextInputView(frame) {}
+namespace {
 
-void UITextField::addTargetImpl(std::weak_ptr<void> target, UIControlEvents events,
-                                std::function<void(UITextField&)> action) {
-  targets_.push_back({std::move(target), events, std::move(action)});
+class TextFieldImpl : public TextInputImpl {
+ public:
+  using TextInputImpl::TextInputImpl;
+
+  struct Target {
+    std::weak_ptr<void> target;
+    UIControlEvents events;
+    std::function<void(UITextField&)> action;
+  };
+
+  UITextField& field() const { return static_cast<UITextField&>(*owner); }
+
+  bool shouldChangeText(NSRange range, const std::u16string& replacement) override {
+    auto d = delegate.lock();
+    return !d || d->textFieldShouldChangeCharactersInRange(field(), range, replacement);
+  }
+  void textDidChange() override {
+    field().sendActionsForControlEvents(UIControlEventEditingChanged);
+  }
+  void didBeginEditing() override {
+    if (auto d = delegate.lock()) d->textFieldDidBeginEditing(field());
+  }
+  void didEndEditing() override {
+    if (auto d = delegate.lock()) d->textFieldDidEndEditing(field());
+  }
+
+  std::weak_ptr<UITextFieldDelegate> delegate;
+  std::vector<Target> targets;
+};
+
+TextFieldImpl& fieldImpl(const UITextField& field) {
+  return static_cast<TextFieldImpl&>(field.impl());
 }
 
-std::size_t HeadlessTextField::targetCount(const UITextField& field, UIControlEvents events) {
-  return static_cast<std::size_t>(std::count_if(
-      field.targets_.begin(), field.targets_.end(), [&](const UITextField::Target& t) {
-        return (t.events & events) != 0 && !t.target.expired();
-      }));
+}  // namespace
+
+UITextField::UITextField(CGRect frame) : UIView(std::make_unique<TextFieldImpl>(frame)) {
+  textInputImplOf(*this).input = this;
+}
+
+std::shared_ptr<UITextFieldDelegate> UITextField::delegate() const {
+  return fieldImpl(*this).delegate.lock();
+}
+
+void UITextField::setDelegate(const std::shared_ptr<UITextFieldDelegate>& delegate) {
+  fieldImpl(*this).delegate = delegate;
+}
+
+void UITextField::addTarget(std::weak_ptr<void> target, UIControlEvents events,
+                            std::function<void(UITextField&)> action) {
+  fieldImpl(*this).targets.push_back({std::move(target), events, std::move(action)});
 }
 
 void UITextField::sendActionsForControlEvents(UIControlEvents events) {
   // Released targets are forgotten; the rest are called from a copy, so an action may add or
   // remove targets while the event is being sent.
-  targets_.erase(std::remove_if(targets_.begin(), targets_.end(),
-                                [](const Target& t) { return t.target.expired(); }),
-                 targets_.end());
-  std::vector<Target> matching;
-  for (const Target& t : targets_) {
+  std::vector<TextFieldImpl::Target>& targets = fieldImpl(*this).targets;
+  targets.erase(std::remove_if(targets.begin(), targets.end(),
+                               [](const TextFieldImpl::Target& t) { return t.target.expired(); }),
+                targets.end());
+  std::vector<TextFieldImpl::Target> matching;
+  for (const TextFieldImpl::Target& t : targets) {
     if ((t.events & events) != 0) matching.push_back(t);
   }
-  for (const Target& t : matching) t.action(*this);
+  for (const TextFieldImpl::Target& t : matching) t.action(*this);
 }
 
-bool UITextField::shouldChangeText(NSRange range, const std::u16string& replacement) {
-  auto d = delegate();
-  return !d || d->textFieldShouldChangeCharactersInRange(*this, range, replacement);
-}
+ZEL_HEADLESS_TEXT_INPUT_MEMBERS(UITextField)
 
-void UITextField::textDidChange() { sendActionsForControlEvents(UIControlEventEditingChanged); }
-
-void UITextField::didBecomeFirstResponder() {
-  if (auto d = delegate()) d->textFieldDidBeginEditing(*this);
-}
-
-void UITextField::didResignFirstResponder() {
-  if (auto d = delegate()) d->textFieldDidEndEditing(*this);
+std::size_t HeadlessTextField::targetCount(const UITextField& field, UIControlEvents events) {
+  const std::vector<TextFieldImpl::Target>& targets = fieldImpl(field).targets;
+  return static_cast<std::size_t>(
+      std::count_if(targets.begin(), targets.end(), [&](const TextFieldImpl::Target& t) {
+        return (t.events & events) != 0 && !t.target.expired();
+      }));
 }
 
 }  // namespace zel

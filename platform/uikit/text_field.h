@@ -1,10 +1,14 @@
 #pragma once
-// UITextField with its delegate and the editing-changed control event.
+// UITextField: a single-line text input, with its delegate and its target-action control events.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/uikit/text_input.h"
+#include "platform/uikit/view.h"
 
 namespace zel {
 
@@ -13,6 +17,7 @@ class UITextField;
 class UITextFieldDelegate {
  public:
   virtual ~UITextFieldDelegate() = default;
+  // Asked before each typed edit; false refuses it.
   virtual bool textFieldShouldChangeCharactersInRange(UITextField& textField, NSRange range,
                                                       const std::u16string& replacementString) {
     (void)textField, (void)range, (void)replacementString;
@@ -23,44 +28,83 @@ class UITextFieldDelegate {
 };
 
 using UIControlEvents = uint64_t;
+// Sent after every edit of the text that the user (not the program) makes.
 inline constexpr UIControlEvents UIControlEventEditingChanged = 0x20000;
 
-class UITextField : public UITextInputView {
+class UITextField : public UIView, public UITextInput {
  public:
-  explicit UITextField(CGRect frame);
+  explicit UITextField(CGRect frame);  // initWithFrame:
 
   // Held weakly.
-  std::shared_ptr<UITextFieldDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const std::shared_ptr<UITextFieldDelegate>& d) { delegate_ = d; }
+  std::shared_ptr<UITextFieldDelegate> delegate() const;
+  void setDelegate(const std::shared_ptr<UITextFieldDelegate>& delegate);
 
   // addTarget:action:forControlEvents:; the target is held weakly.
   template <class T>
   void addTarget(const std::shared_ptr<T>& target, void (T::*action)(UITextField&),
                  UIControlEvents events) {
     std::weak_ptr<T> weak = target;
-    addTargetImpl(std::weak_ptr<void>(target), events, [weak, action](UITextField& sender) {
+    addTarget(std::weak_ptr<void>(target), events, [weak, action](UITextField& sender) {
       if (auto strong = weak.lock()) ((*strong).*action)(sender);
     });
   }
+  // Calls the live targets of any of `events`, in the order they were added; a target may add or
+  // remove targets meanwhile.
   void sendActionsForControlEvents(UIControlEvents events);
 
- protected:
-  bool shouldChangeText(NSRange range, const std::u16string& replacement) override;
-  void textDidChange() override;  // editing-changed
-  void didBecomeFirstResponder() override;
-  void didResignFirstResponder() override;
+  // The text, valid until it changes. setText: is programmatic: no delegate question, no change
+  // event, no undo record; the recorded edits are dropped, marked text ends and the caret moves
+  // to the end of the new text.
+  const std::u16string& text() const;
+  void setText(const std::u16string& text);
+
+  UITextInputAssistantItem& inputAssistantItem();
+  // The platform's own accessory view above the keyboard, if it shows one.
+  std::shared_ptr<UIView> inputAccessoryView() const;
+  NSUndoManager* undoManager();
+
+  bool canBecomeFirstResponder() const override { return true; }
+  bool resignFirstResponder() override;
+  void reloadInputViews() override;
+
+  int64_t keyboardType() const override;
+  void setKeyboardType(int64_t keyboardType) override;
+  int64_t autocorrectionType() const override;
+  void setAutocorrectionType(int64_t autocorrectionType) override;
+  int64_t autocapitalizationType() const override;
+  void setAutocapitalizationType(int64_t autocapitalizationType) override;
+  int64_t returnKeyType() const override;
+  void setReturnKeyType(int64_t returnKeyType) override;
+  int64_t smartQuotesType() const override;
+  void setSmartQuotesType(int64_t smartQuotesType) override;
+  int64_t smartDashesType() const override;
+  void setSmartDashesType(int64_t smartDashesType) override;
+  bool isSecureTextEntry() const override;
+  void setSecureTextEntry(bool secureTextEntry) override;
+  std::optional<UITextContentType> textContentType() const override;
+  void setTextContentType(std::optional<UITextContentType> textContentType) override;
+
+  void insertText(const std::u16string& text) override;
+  void deleteBackward() override;
+  bool hasText() const override;
+
+  UITextPosition beginningOfDocument() const override;
+  UITextPosition endOfDocument() const override;
+  std::optional<UITextPosition> positionFromPosition(std::optional<UITextPosition> position,
+                                                     int64_t offset) const override;
+  int64_t offsetFromPosition(UITextPosition from, UITextPosition to) const override;
+  std::optional<UITextRange> textRangeFromPosition(
+      std::optional<UITextPosition> start, std::optional<UITextPosition> end) const override;
+  std::optional<UITextRange> selectedTextRange() const override;
+  void setSelectedTextRange(std::optional<UITextRange> range) override;
+  std::optional<UITextRange> markedTextRange() const override;
+  void setMarkedText(const std::u16string& markedText,
+                     std::optional<NSRange> selectedRange = std::nullopt) override;
+  void unmarkText() override;
 
  private:
-  friend class HeadlessTextField;  // counts the targets
-  struct Target {
-    std::weak_ptr<void> target;
-    UIControlEvents events;
-    std::function<void(UITextField&)> action;
-  };
-  void addTargetImpl(std::weak_ptr<void> target, UIControlEvents events,
-                     std::function<void(UITextField&)> action);
-  std::weak_ptr<UITextFieldDelegate> delegate_;
-  std::vector<Target> targets_;
+  void addTarget(std::weak_ptr<void> target, UIControlEvents events,
+                 std::function<void(UITextField&)> action);
 };
 
 }  // namespace zel

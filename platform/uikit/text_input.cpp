@@ -9,7 +9,11 @@
 #include <climits>
 
 #include "platform/headless/device.h"
+#include "platform/headless/system_keyboard.h"
+#include "platform/headless/text_input_impl.h"
 #include "platform/headless/uikit.h"
+#include "platform/uikit/text_field.h"
+#include "platform/uikit/text_view.h"
 
 namespace zel {
 
@@ -60,55 +64,105 @@ uint64_t previousCharacterBoundary(const std::u16string& text, uint64_t caret) {
 
 }  // namespace
 
+// --- UITextInputAssistantItem --------------------------------------------------------------
+
 UITextInputAssistantItem::UITextInputAssistantItem()
-    : leading_{std::make_shared<UIBarButtonItemGroup>(UIBarButtonItemGroup{"Undo Redo"})},
-      trailing_{std::make_shared<UIBarButtonItemGroup>(UIBarButtonItemGroup{"Paste"})} {}
+    : impl_(new Impl{{std::make_shared<UIBarButtonItemGroup>("Undo Redo")},
+                     {std::make_shared<UIBarButtonItemGroup>("Paste")}}) {}
 
-void NSUndoManager::removeAllActions() {
-  records_.clear();
-  replacedUnits_.clear();
+UITextInputAssistantItem::~UITextInputAssistantItem() = default;
+
+UIBarButtonItemGroups UITextInputAssistantItem::leadingBarButtonGroups() const {
+  return impl_->leading;
 }
 
-void NSUndoManager::record(uint64_t location, uint64_t insertedLength, std::u16string_view replaced,
-                           uint64_t selectionStart, uint64_t selectionEnd) {
-  records_.push_back({location, insertedLength, replaced.size(), selectionStart, selectionEnd});
-  replacedUnits_ += replaced;
+UIBarButtonItemGroups UITextInputAssistantItem::trailingBarButtonGroups() const {
+  return impl_->trailing;
 }
 
-std::optional<NSUndoManager::Action> NSUndoManager::popAction() {
-  if (records_.empty()) return std::nullopt;
-  const Record record = records_.back();
-  records_.pop_back();
-  const std::size_t from = replacedUnits_.size() - record.replacedLength;
-  Action action{record.location, record.insertedLength, replacedUnits_.substr(from),
-                record.selectionStart, record.selectionEnd};
-  replacedUnits_.resize(from);
-  return action;
+void UITextInputAssistantItem::setLeadingBarButtonGroups(UIBarButtonItemGroups groups) {
+  impl_->leading = std::move(groups);
 }
+
+void UITextInputAssistantItem::setTrailingBarButtonGroups(UIBarButtonItemGroups groups) {
+  impl_->trailing = std::move(groups);
+}
+
+// --- NSUndoManager -------------------------------------------------------------------------
+
+NSUndoManager::NSUndoManager(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+NSUndoManager::~NSUndoManager() = default;
 
 bool NSUndoManager::undo() {
-  if (owner_ == nullptr || records_.empty()) return false;
-  std::optional<Action> action = popAction();
-  owner_->applyUndo(*action);
+  std::optional<HeadlessUndoManager::Action> action = impl_->popAction();
+  if (!action) return false;
+  impl_->owner.applyUndo(*action);
   return true;
 }
 
-UITextInputView::UITextInputView(CGRect frame) : UIView(frame) { undoManager_.owner_ = this; }
+bool NSUndoManager::canUndo() const { return !impl_->records.empty(); }
 
-void UITextInputView::reloadInputViews() { ++reloadCount_; }
+void NSUndoManager::removeAllActions() {
+  impl_->records.clear();
+  impl_->replacedUnits.clear();
+}
 
-void UITextInputView::setText(const std::u16string& text) {
+void NSUndoManager::Impl::record(uint64_t location, uint64_t insertedLength,
+                                 std::u16string_view replaced, uint64_t selectionStart,
+                                 uint64_t selectionEnd) {
+  records.push_back({location, insertedLength, replaced.size(), selectionStart, selectionEnd});
+  replacedUnits += replaced;
+}
+
+std::optional<HeadlessUndoManager::Action> NSUndoManager::Impl::popAction() {
+  if (records.empty()) return std::nullopt;
+  const Record last = records.back();
+  records.pop_back();
+  const std::size_t from = replacedUnits.size() - last.replacedLength;
+  HeadlessUndoManager::Action action{last.location, last.insertedLength, replacedUnits.substr(from),
+                                     last.selectionStart, last.selectionEnd};
+  replacedUnits.resize(from);
+  return action;
+}
+
+// --- The text input model ------------------------------------------------------------------
+
+TextInputImpl::TextInputImpl(CGRect viewFrame)
+    : UIView::Impl(viewFrame), undoManager(std::make_unique<NSUndoManager::Impl>(*this)) {}
+
+TextInputImpl& textInputImpl(const UITextInput& input) {
+  return static_cast<TextInputImpl&>(dynamic_cast<const UIView&>(input).impl());
+}
+
+std::shared_ptr<UIResponder> TextInputImpl::keepOwnerAlive() const {
+  return owner->weak_from_this().lock();
+}
+
+void TextInputImpl::didBecomeFirstResponder(bool fromAnotherInput) {
+  didBeginEditing();
+  if (owner->isFirstResponder()) {
+    SystemKeyboard::shared().inputDidBecomeFirstResponder(*owner, fromAnotherInput);
+  }
+}
+
+void TextInputImpl::didResignFirstResponder(bool toAnotherInput) {
+  didEndEditing();
+  if (!owner->isFirstResponder()) {
+    SystemKeyboard::shared().inputDidResignFirstResponder(*owner, toAnotherInput);
+  }
+}
+
+void TextInputImpl::setText(const std::u16string& text) {
   text_ = text;
   marked_.reset();
-  undoManager_.removeAllActions();
+  undoManager.removeAllActions();
   selStart_ = selEnd_ = text_.size();
 }
 
-UITextPosition UITextInputView::endOfDocument() const {
-  return {static_cast<int64_t>(text_.size())};
-}
+UITextPosition TextInputImpl::endOfDocument() const { return {static_cast<int64_t>(text_.size())}; }
 
-std::optional<UITextPosition> UITextInputView::positionFromPosition(
+std::optional<UITextPosition> TextInputImpl::positionFromPosition(
     std::optional<UITextPosition> position, int64_t offset) const {
   if (!position) return std::nullopt;
   const int64_t length = static_cast<int64_t>(text_.size());
@@ -119,11 +173,7 @@ std::optional<UITextPosition> UITextInputView::positionFromPosition(
   return UITextPosition{from + offset};
 }
 
-int64_t UITextInputView::offsetFromPosition(UITextPosition from, UITextPosition to) const {
-  return to.offset - from.offset;
-}
-
-std::optional<UITextRange> UITextInputView::textRangeFromPosition(
+std::optional<UITextRange> TextInputImpl::textRangeFromPosition(
     std::optional<UITextPosition> start, std::optional<UITextPosition> end) const {
   if (!start || !end) return std::nullopt;
   const int64_t length = static_cast<int64_t>(text_.size());
@@ -132,25 +182,38 @@ std::optional<UITextRange> UITextInputView::textRangeFromPosition(
   return UITextRange{*start, *end};
 }
 
-std::optional<UITextRange> UITextInputView::selectedTextRange() const {
+std::optional<UITextRange> TextInputImpl::selectedTextRange() const {
   return UITextRange{{static_cast<int64_t>(selStart_)}, {static_cast<int64_t>(selEnd_)}};
 }
 
-void UITextInputView::setSelectedTextRange(std::optional<UITextRange> range) {
+void TextInputImpl::setSelectedTextRange(std::optional<UITextRange> range) {
   if (!range) return;
   auto units = [](int64_t offset) { return static_cast<uint64_t>(std::max<int64_t>(offset, 0)); };
-  setSelectionUnits(units(range->start.offset), units(range->end.offset));
+  setSelection(units(range->start.offset), units(range->end.offset));
 }
 
-std::shared_ptr<UIView> UITextInputView::inputAccessoryView() const {
-  const DeviceSettings& settings = HeadlessDevice::shared().settings();
+void TextInputImpl::setSelection(uint64_t start, uint64_t end) {
+  const uint64_t length = text_.size();
+  start = std::min(start, length);
+  end = std::min(end, length);
+  if (start > end) std::swap(start, end);
+  selStart_ = start;
+  selEnd_ = end;
+  if (marked_ && (start < marked_->location || end > marked_->location + marked_->length)) {
+    marked_.reset();
+  }
+}
+
+std::shared_ptr<UIView> TextInputImpl::inputAccessoryView() const {
+  // The device's accessory height stands for an accessory view the platform itself shows.
+  const DeviceSettings settings = HeadlessDevice::shared().settings();
   if (!(settings.accessoryHeight > 0)) return nullptr;
   if (!accessoryView_) accessoryView_ = std::make_shared<UIView>();
   accessoryView_->setFrame(CGRectMake(0, 0, settings.windowWidth, settings.accessoryHeight));
   return accessoryView_;
 }
 
-void UITextInputView::insertText(const std::u16string& text) {
+void TextInputImpl::insertText(const std::u16string& text) {
   if (marked_) {
     commitMarkedText(text);
     return;
@@ -159,7 +222,7 @@ void UITextInputView::insertText(const std::u16string& text) {
   applyTypedEdit({selStart_, selEnd_ - selStart_}, text);
 }
 
-void UITextInputView::deleteBackward() {
+void TextInputImpl::deleteBackward() {
   if (marked_) {
     deleteBackwardInMarkedText();
     return;
@@ -173,55 +236,23 @@ void UITextInputView::deleteBackward() {
   applyTypedEdit({start, selStart_ - start}, u"");
 }
 
-void HeadlessTextInput::replaceRange(UITextInputView& input, NSRange range,
-                                     const std::u16string& text) {
-  range = clampRange(range, input.text_.size());
+void TextInputImpl::replaceRange(NSRange range, const std::u16string& text) {
+  range = clampRange(range, text_.size());
   if (range.length == 0 && text.empty()) return;
-  input.applyTypedEdit(range, text);
+  applyTypedEdit(range, text);
 }
 
-void HeadlessTextInput::userSelect(UITextInputView& input, uint64_t start, uint64_t end) {
-  input.setSelectionUnits(start, end);
-}
-
-int HeadlessTextInput::reloadCount(const UITextInputView& input) { return input.reloadCount_; }
-
-std::size_t HeadlessUndoManager::actionCount(const NSUndoManager& manager) {
-  return manager.records_.size();
-}
-
-void HeadlessUndoManager::registerAction(NSUndoManager& manager, const Action& action) {
-  manager.record(action.location, action.insertedLength, action.replaced, action.selectionStart,
-                 action.selectionEnd);
-}
-
-std::optional<HeadlessUndoManager::Action> HeadlessUndoManager::popAction(NSUndoManager& manager) {
-  return manager.popAction();
-}
-
-void UITextInputView::setSelectionUnits(uint64_t start, uint64_t end) {
-  const uint64_t length = text_.size();
-  start = std::min(start, length);
-  end = std::min(end, length);
-  if (start > end) std::swap(start, end);
-  selStart_ = start;
-  selEnd_ = end;
-  if (marked_ && (start < marked_->location || end > marked_->location + marked_->length)) {
-    marked_.reset();
-  }
-}
-
-std::optional<UITextRange> UITextInputView::markedTextRange() const {
+std::optional<UITextRange> TextInputImpl::markedTextRange() const {
   if (!marked_) return std::nullopt;
   return UITextRange{{static_cast<int64_t>(marked_->location)},
                      {static_cast<int64_t>(marked_->location + marked_->length)}};
 }
 
-void UITextInputView::setMarkedText(const std::u16string& markedText,
-                                    std::optional<NSRange> selectedRange) {
-  if (secureTextEntry_) return;                // secure entry bypasses input methods
+void TextInputImpl::setMarkedText(const std::u16string& markedText,
+                                  std::optional<NSRange> selectedRange) {
+  if (secureTextEntry) return;                 // secure entry bypasses input methods
   if (!marked_ && markedText.empty()) return;  // nothing to mark, nothing to remove
-  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+  std::shared_ptr<UIResponder> keepAlive = keepOwnerAlive();
   NSRange range = marked_ ? *marked_ : NSRange{selStart_, selEnd_ - selStart_};
   if (!shouldChangeText(range, markedText)) return;
   range = clampRange(range, text_.size());  // the delegate may have set another text meanwhile
@@ -241,22 +272,19 @@ void UITextInputView::setMarkedText(const std::u16string& markedText,
   textDidChange();
 }
 
-void UITextInputView::unmarkText() {
+void TextInputImpl::unmarkText() {
   if (!marked_) return;
-  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+  std::shared_ptr<UIResponder> keepAlive = keepOwnerAlive();
   marked_.reset();
   textDidChange();
 }
 
-bool UITextInputView::resignFirstResponder() {
-  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
-  // The composition is kept as it stands before editing ends and the keyboard goes.
-  if (isFirstResponder()) unmarkText();
-  return UIResponder::resignFirstResponder();
+void TextInputImpl::willResignFirstResponder() {
+  if (owner->isFirstResponder()) unmarkText();
 }
 
-void UITextInputView::commitMarkedText(const std::u16string& text) {
-  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+void TextInputImpl::commitMarkedText(const std::u16string& text) {
+  std::shared_ptr<UIResponder> keepAlive = keepOwnerAlive();
   const NSRange range = clampRange(*marked_, text_.size());
   replaceRecorded(range, text);
   marked_.reset();
@@ -264,7 +292,7 @@ void UITextInputView::commitMarkedText(const std::u16string& text) {
   textDidChange();
 }
 
-void UITextInputView::deleteBackwardInMarkedText() {
+void TextInputImpl::deleteBackwardInMarkedText() {
   const NSRange range = *marked_;
   std::u16string marked = text_.substr(range.location, range.length);
   uint64_t from = selStart_ - range.location;
@@ -277,16 +305,15 @@ void UITextInputView::deleteBackwardInMarkedText() {
   setMarkedText(marked, NSRange{from, 0});
 }
 
-void UITextInputView::replaceRecorded(NSRange range, const std::u16string& replacement) {
-  undoManager_.record(range.location, replacement.size(),
-                      std::u16string_view(text_).substr(range.location, range.length), selStart_,
-                      selEnd_);
+void TextInputImpl::replaceRecorded(NSRange range, const std::u16string& replacement) {
+  undoManager.impl().record(range.location, replacement.size(),
+                            std::u16string_view(text_).substr(range.location, range.length),
+                            selStart_, selEnd_);
   text_.replace(range.location, range.length, replacement);
 }
 
-void UITextInputView::applyTypedEdit(NSRange range, const std::u16string& replacement) {
-  // The delegate and the change event may release the last outside reference to this input.
-  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+void TextInputImpl::applyTypedEdit(NSRange range, const std::u16string& replacement) {
+  std::shared_ptr<UIResponder> keepAlive = keepOwnerAlive();
   unmarkText();  // an edit from outside the input method commits its composition first
   range = clampRange(range, text_.size());
   if (!shouldChangeText(range, replacement)) return;
@@ -297,13 +324,57 @@ void UITextInputView::applyTypedEdit(NSRange range, const std::u16string& replac
   textDidChange();
 }
 
-void UITextInputView::applyUndo(const NSUndoManager::Action& action) {
-  std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
+void TextInputImpl::applyUndo(const HeadlessUndoManager::Action& action) {
+  std::shared_ptr<UIResponder> keepAlive = keepOwnerAlive();
   const NSRange inserted = clampRange({action.location, action.insertedLength}, text_.size());
   text_.replace(inserted.location, inserted.length, action.replaced);
   marked_.reset();
-  setSelectionUnits(action.selectionStart, action.selectionEnd);
+  setSelection(action.selectionStart, action.selectionEnd);
   textDidChange();
+}
+
+// --- The controls of the headless model ----------------------------------------------------
+
+void HeadlessTextInput::replaceRange(UITextInput& input, NSRange range,
+                                     const std::u16string& text) {
+  textInputImpl(input).replaceRange(range, text);
+}
+
+void HeadlessTextInput::userSelect(UITextInput& input, uint64_t start, uint64_t end) {
+  textInputImpl(input).setSelection(start, end);
+}
+
+int HeadlessTextInput::reloadCount(const UITextInput& input) {
+  return textInputImpl(input).reloadCount;
+}
+
+const std::u16string& HeadlessTextInput::text(const UITextInput& input) {
+  return textInputImpl(input).text();
+}
+
+void HeadlessTextInput::setText(UITextInput& input, const std::u16string& text) {
+  textInputImpl(input).setText(text);
+}
+
+UIResponder& HeadlessTextInput::responder(UITextInput& input) {
+  return *textInputImpl(input).owner;
+}
+
+UITextInputAssistantItem& HeadlessTextInput::inputAssistantItem(UITextInput& input) {
+  return textInputImpl(input).assistantItem;
+}
+
+std::size_t HeadlessUndoManager::actionCount(const NSUndoManager& manager) {
+  return manager.impl().records.size();
+}
+
+void HeadlessUndoManager::registerAction(NSUndoManager& manager, const Action& action) {
+  manager.impl().record(action.location, action.insertedLength, action.replaced,
+                        action.selectionStart, action.selectionEnd);
+}
+
+std::optional<HeadlessUndoManager::Action> HeadlessUndoManager::popAction(NSUndoManager& manager) {
+  return manager.impl().popAction();
 }
 
 }  // namespace zel

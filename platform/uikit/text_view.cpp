@@ -3,13 +3,54 @@
 #include <string>
 
 #include "platform/foundation/exception.h"
+#include "platform/headless/text_input_impl.h"
 
 namespace zel {
 
-UITextView::UITextView(CGRect frame) : UITextInputView(frame) {}
+namespace {
+
+class TextViewImpl : public TextInputImpl {
+ public:
+  using TextInputImpl::TextInputImpl;
+
+  UITextView& view() const { return static_cast<UITextView&>(*owner); }
+
+  bool shouldChangeText(NSRange range, const std::u16string& replacement) override {
+    auto d = delegate.lock();
+    return !d || d->textViewShouldChangeTextInRange(view(), range, replacement);
+  }
+  void textDidChange() override {
+    if (auto d = delegate.lock()) d->textViewDidChange(view());
+  }
+  void didBeginEditing() override {
+    if (auto d = delegate.lock()) d->textViewDidBeginEditing(view());
+  }
+  void didEndEditing() override {
+    if (auto d = delegate.lock()) d->textViewDidEndEditing(view());
+  }
+
+  std::weak_ptr<UITextViewDelegate> delegate;
+};
+
+TextViewImpl& viewImpl(const UITextView& view) { return static_cast<TextViewImpl&>(view.impl()); }
+
+}  // namespace
+
+UITextView::UITextView(CGRect frame) : UIView(std::make_unique<TextViewImpl>(frame)) {
+  textInputImplOf(*this).input = this;
+}
+
+std::shared_ptr<UITextViewDelegate> UITextView::delegate() const {
+  return viewImpl(*this).delegate.lock();
+}
+
+void UITextView::setDelegate(const std::shared_ptr<UITextViewDelegate>& delegate) {
+  viewImpl(*this).delegate = delegate;
+}
 
 NSRange UITextView::selectedRange() const {
-  return {selectionStartUnits(), selectionEndUnits() - selectionStartUnits()};
+  const TextInputImpl& model = viewImpl(*this);
+  return {model.selectionStart(), model.selectionEnd() - model.selectionStart()};
 }
 
 void UITextView::setSelectedRange(NSRange range) {
@@ -20,24 +61,9 @@ void UITextView::setSelectedRange(NSRange range) {
                           ", " + std::to_string(range.length) + "} out of bounds; text length " +
                           std::to_string(length));
   }
-  setSelectionUnits(range.location, range.location + range.length);
+  viewImpl(*this).setSelection(range.location, range.location + range.length);
 }
 
-bool UITextView::shouldChangeText(NSRange range, const std::u16string& replacement) {
-  auto d = delegate();
-  return !d || d->textViewShouldChangeTextInRange(*this, range, replacement);
-}
-
-void UITextView::textDidChange() {
-  if (auto d = delegate()) d->textViewDidChange(*this);
-}
-
-void UITextView::didBecomeFirstResponder() {
-  if (auto d = delegate()) d->textViewDidBeginEditing(*this);
-}
-
-void UITextView::didResignFirstResponder() {
-  if (auto d = delegate()) d->textViewDidEndEditing(*this);
-}
+ZEL_HEADLESS_TEXT_INPUT_MEMBERS(UITextView)
 
 }  // namespace zel

@@ -2,15 +2,27 @@
 
 #include <algorithm>
 
-#include "platform/headless/system_keyboard.h"
+#include "platform/headless/device.h"
+#include "platform/headless/uikit.h"
+#include "platform/headless/view_impl.h"
 #include "platform/uikit/text_input.h"
 
 namespace zel {
 
 namespace {
 
-UITextInputView* asTextInput(const UIResponder* responder) {
-  return dynamic_cast<UITextInputView*>(const_cast<UIResponder*>(responder));
+UIWindow* windowOf(const UIResponder* responder) {
+  const auto* view = dynamic_cast<const UIView*>(responder);
+  return view != nullptr ? view->window() : nullptr;
+}
+
+bool isTextInput(const UIResponder* responder) {
+  return dynamic_cast<const UITextInput*>(responder) != nullptr;
+}
+
+UIView::Impl* viewImpl(UIResponder* responder) {
+  auto* view = dynamic_cast<UIView*>(responder);
+  return view != nullptr ? &view->impl() : nullptr;
 }
 
 }  // namespace
@@ -19,52 +31,49 @@ UITextInputView* asTextInput(const UIResponder* responder) {
 
 bool UIResponder::becomeFirstResponder() {
   if (!canBecomeFirstResponder()) return false;
-  UIWindow* window = responderWindow();
+  UIWindow* window = windowOf(this);
   if (window == nullptr || !window->isKeyWindow()) return false;
   std::shared_ptr<UIResponder> self = weak_from_this().lock();
   if (!self) return false;  // only a shared responder can be remembered by its window
 
-  std::shared_ptr<UIResponder> previous = window->firstResponder_.lock();
+  WindowImpl& w = windowImpl(*window);
+  std::shared_ptr<UIResponder> previous = w.firstResponder.lock();
   if (previous == self) return true;
 
   bool fromAnotherInput = false;
   if (previous) {
-    window->incoming_ = this;
+    w.incoming = this;
     bool resigned = previous->resignFirstResponder();
-    window->incoming_ = nullptr;
+    w.incoming = nullptr;
     if (!resigned) return false;
     // The previous responder's end-of-editing work may already have moved the focus.
-    std::shared_ptr<UIResponder> now = window->firstResponder_.lock();
+    std::shared_ptr<UIResponder> now = w.firstResponder.lock();
     if (now == self) return true;
     if (now) return false;
-    fromAnotherInput = asTextInput(previous.get()) != nullptr;
+    fromAnotherInput = isTextInput(previous.get());
   }
 
-  window->firstResponder_ = self;
-  didBecomeFirstResponder();
-  if (UITextInputView* input = asTextInput(this); input != nullptr && isFirstResponder()) {
-    SystemKeyboard::shared().inputDidBecomeFirstResponder(*input, fromAnotherInput);
-  }
+  w.firstResponder = self;
+  if (UIView::Impl* impl = viewImpl(this)) impl->didBecomeFirstResponder(fromAnotherInput);
   return true;
 }
 
 bool UIResponder::resignFirstResponder() {
-  UIWindow* window = responderWindow();
-  if (window == nullptr || window->firstResponder_.lock().get() != this) return false;
+  UIWindow* window = windowOf(this);
+  if (window == nullptr) return false;
+  WindowImpl& w = windowImpl(*window);
+  if (w.firstResponder.lock().get() != this) return false;
   std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
-  bool toAnotherInput = window->incoming_ != nullptr && asTextInput(window->incoming_) != nullptr;
+  const bool toAnotherInput = w.incoming != nullptr && isTextInput(w.incoming);
 
-  window->firstResponder_.reset();
-  didResignFirstResponder();
-  if (UITextInputView* input = asTextInput(this); input != nullptr && !isFirstResponder()) {
-    SystemKeyboard::shared().inputDidResignFirstResponder(*input, toAnotherInput);
-  }
+  w.firstResponder.reset();
+  if (UIView::Impl* impl = viewImpl(this)) impl->didResignFirstResponder(toAnotherInput);
   return true;
 }
 
 bool UIResponder::isFirstResponder() const {
-  UIWindow* window = responderWindow();
-  return window != nullptr && window->firstResponder_.lock().get() == this;
+  UIWindow* window = windowOf(this);
+  return window != nullptr && windowImpl(*window).firstResponder.lock().get() == this;
 }
 
 void UIResponder::touchesBegan(const std::set<UITouch*>& touches, UIEvent* event) {
@@ -85,81 +94,92 @@ void UIResponder::touchesCancelled(const std::set<UITouch*>& touches, UIEvent* e
 
 // --- UIView --------------------------------------------------------------------------------
 
-UIView::UIView(CGRect frame) : frame_(frame) {}
+UIView::UIView(CGRect frame) : UIView(std::make_unique<Impl>(frame)) {}
+
+UIView::UIView(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { impl_->owner = this; }
 
 UIView::~UIView() {
-  for (const auto& view : subviews_) view->superview_ = nullptr;
+  for (const auto& view : impl_->subviews) view->impl_->superview = nullptr;
 }
+
+CGRect UIView::frame() const { return impl_->frame; }
+
+void UIView::setFrame(CGRect frame) { impl_->frame = frame; }
+
+CGRect UIView::bounds() const { return {{0, 0}, impl_->frame.size}; }
 
 void UIView::addSubview(const std::shared_ptr<UIView>& view) {
   if (!view || view.get() == this) return;
-  for (const UIView* v = this; v != nullptr; v = v->superview_) {
+  for (const UIView* v = this; v != nullptr; v = v->impl_->superview) {
     if (v == view.get()) return;  // a view cannot hold one of its own ancestors
   }
   std::shared_ptr<UIView> keep = view;
-  if (keep->superview_ != nullptr) keep->removeFromSuperview();
-  keep->superview_ = this;
-  subviews_.push_back(std::move(keep));
+  if (keep->impl_->superview != nullptr) keep->removeFromSuperview();
+  keep->impl_->superview = this;
+  impl_->subviews.push_back(std::move(keep));
 }
 
 void UIView::removeFromSuperview() {
-  if (superview_ == nullptr) return;
+  if (impl_->superview == nullptr) return;
   std::shared_ptr<UIResponder> keepAlive = weak_from_this().lock();
 
-  // A view that leaves its window takes the focus of anything inside it along.
-  if (UIWindow* w = window(); w != nullptr && w->firstResponder() != nullptr) {
-    std::shared_ptr<UIResponder> focused = w->firstResponder()->weak_from_this().lock();
-    for (auto* v = dynamic_cast<const UIView*>(focused.get()); v != nullptr; v = v->superview_) {
-      if (v == this) {
-        focused->resignFirstResponder();
-        break;
+  if (UIWindow* w = window()) {
+    if (std::shared_ptr<UIResponder> focused = windowImpl(*w).firstResponder.lock()) {
+      for (auto* v = dynamic_cast<const UIView*>(focused.get()); v != nullptr;
+           v = v->impl_->superview) {
+        if (v == this) {
+          focused->resignFirstResponder();
+          break;
+        }
       }
     }
   }
 
-  UIView* parent = superview_;
-  superview_ = nullptr;
-  auto& siblings = parent->subviews_;
+  UIView* parent = impl_->superview;
+  impl_->superview = nullptr;
+  auto& siblings = parent->impl_->subviews;
   siblings.erase(
       std::remove_if(siblings.begin(), siblings.end(),
                      [this](const std::shared_ptr<UIView>& v) { return v.get() == this; }),
       siblings.end());
 }
 
+UIView* UIView::superview() const { return impl_->superview; }
+
+std::vector<std::shared_ptr<UIView>> UIView::subviews() const { return impl_->subviews; }
+
 UIWindow* UIView::window() const {
   const UIView* root = this;
-  while (root->superview_ != nullptr) root = root->superview_;
+  while (root->impl_->superview != nullptr) root = root->impl_->superview;
   return dynamic_cast<UIWindow*>(const_cast<UIView*>(root));
 }
 
 void UIView::drawRect(CGRect rect) { (void)rect; }
 
 void UIView::touchesBegan(const std::set<UITouch*>& touches, UIEvent* event) {
-  ++baseTouches_;
+  ++impl_->baseTouches;
   UIResponder::touchesBegan(touches, event);
 }
 
 void UIView::touchesMoved(const std::set<UITouch*>& touches, UIEvent* event) {
-  ++baseTouches_;
+  ++impl_->baseTouches;
   UIResponder::touchesMoved(touches, event);
 }
 
 void UIView::touchesEnded(const std::set<UITouch*>& touches, UIEvent* event) {
-  ++baseTouches_;
+  ++impl_->baseTouches;
   UIResponder::touchesEnded(touches, event);
 }
 
-UIResponder* UIView::nextResponder() const { return superview_; }
+UIResponder* UIView::nextResponder() const { return impl_->superview; }
 
 // --- UIWindow ------------------------------------------------------------------------------
 
-UIWindow::UIWindow(CGRect frame) : UIView(frame) {}
+UIWindow::UIWindow(CGRect frame) : UIView(std::make_unique<WindowImpl>(frame)) {}
 
 bool UIWindow::isKeyWindow() const {
   return UIApplication::sharedApplication().keyWindow().get() == this;
 }
-
-UIResponder* UIWindow::firstResponder() const { return firstResponder_.lock().get(); }
 
 CGRect UIWindow::convertRect(CGRect rect, const UIView* fromView) const {
   // Into screen coordinates first: a view's origin is its frame's origin within its superview,
@@ -171,6 +191,25 @@ CGRect UIWindow::convertRect(CGRect rect, const UIView* fromView) const {
   }
   CGPoint own = frame().origin;
   return {{screen.x - own.x, screen.y - own.y}, rect.size};
+}
+
+// --- UIApplication -------------------------------------------------------------------------
+
+UIApplication& UIApplication::sharedApplication() {
+  static UIApplication application;
+  return application;
+}
+
+std::shared_ptr<UIWindow> UIApplication::keyWindow() const {
+  return HeadlessDevice::shared().keyWindow();
+}
+
+// --- The controls of the headless model ----------------------------------------------------
+
+int HeadlessView::baseTouchCount(const UIView& view) { return view.impl().baseTouches; }
+
+UIResponder* HeadlessView::firstResponder(const UIWindow& window) {
+  return windowImpl(window).firstResponder.lock().get();
 }
 
 }  // namespace zel

@@ -1,5 +1,5 @@
 #pragma once
-// UIResponder, UIView, UIWindow, UIApplication.
+// UIKit's responder chain and view hierarchy: UIResponder, UIView, UIWindow, UIApplication.
 
 #include <memory>
 #include <set>
@@ -10,50 +10,53 @@
 namespace zel {
 
 class UIWindow;
-struct UITouch {};
-struct UIEvent {};
+
+// Touches and their events reach a responder's handlers as tokens: nothing here reads them.
+class UITouch {};
+class UIEvent {};
 
 class UIResponder : public std::enable_shared_from_this<UIResponder> {
  public:
+  UIResponder() = default;
+  UIResponder(const UIResponder&) = delete;
+  UIResponder& operator=(const UIResponder&) = delete;
   virtual ~UIResponder() = default;
+
   virtual bool canBecomeFirstResponder() const { return false; }
   // Fails (false) unless the responder can become first responder and lies in the key window.
-  // Asking again while first responder changes nothing and answers true. A previous first
-  // responder of the window resigns first.
+  // Asking again while first responder changes nothing and answers true. The window's previous
+  // first responder resigns first.
   virtual bool becomeFirstResponder();
   // Does nothing (false) when not first responder.
   virtual bool resignFirstResponder();
   bool isFirstResponder() const;
+  // Brings the keyboard of the focused input up to date with the input's current traits.
   virtual void reloadInputViews() {}
   // The next responder in the chain: a view's superview, none above a window.
   virtual UIResponder* nextResponder() const { return nullptr; }
 
-  // Touches; a view passes them up its superview chain.
+  // Touches; unhandled, they travel up the responder chain.
   virtual void touchesBegan(const std::set<UITouch*>& touches, UIEvent* event);
   virtual void touchesMoved(const std::set<UITouch*>& touches, UIEvent* event);
   virtual void touchesEnded(const std::set<UITouch*>& touches, UIEvent* event);
   virtual void touchesCancelled(const std::set<UITouch*>& touches, UIEvent* event);
-
- protected:
-  // Called inside the focus change, after the window records the new first responder.
-  virtual void didBecomeFirstResponder() {}
-  virtual void didResignFirstResponder() {}
-  virtual UIWindow* responderWindow() const { return nullptr; }
-  friend class UIWindow;
 };
 
 class UIView : public UIResponder {
  public:
   explicit UIView(CGRect frame = {});  // initWithFrame:
   ~UIView() override;                  // its subviews are left without a superview
-  CGRect frame() const { return frame_; }
-  void setFrame(CGRect frame) { frame_ = frame; }
-  CGRect bounds() const { return {{0, 0}, frame_.size}; }
 
+  CGRect frame() const;
+  void setFrame(CGRect frame);
+  CGRect bounds() const;
+
+  // A view already elsewhere moves; a view never holds itself or one of its ancestors.
   void addSubview(const std::shared_ptr<UIView>& view);
+  // A view that leaves its window takes the focus of anything inside it along.
   void removeFromSuperview();
-  UIView* superview() const { return superview_; }
-  const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
+  UIView* superview() const;
+  std::vector<std::shared_ptr<UIView>> subviews() const;
   UIWindow* window() const;
 
   virtual void drawRect(CGRect rect);
@@ -63,37 +66,32 @@ class UIView : public UIResponder {
   void touchesEnded(const std::set<UITouch*>& touches, UIEvent* event) override;
   UIResponder* nextResponder() const override;
 
+  // The platform's object behind this view, of the most derived framework class: each platform
+  // implementation defines it.
+  struct Impl;
+  Impl& impl() const { return *impl_; }
+
  protected:
-  UIWindow* responderWindow() const override { return window(); }
+  // For a framework subclass, whose platform object is of its own kind.
+  explicit UIView(std::unique_ptr<Impl> impl);
 
  private:
-  friend class HeadlessView;
-  CGRect frame_;
-  UIView* superview_ = nullptr;
-  std::vector<std::shared_ptr<UIView>> subviews_;
-  int baseTouches_ = 0;  // the touches that reached UIView's own handlers
+  std::unique_ptr<Impl> impl_;
 };
 
 class UIWindow : public UIView {
  public:
   explicit UIWindow(CGRect frame);
   bool isKeyWindow() const;
-  UIResponder* firstResponder() const;
   // convertRect:fromView: with no view: from screen coordinates into the window's. With a view:
   // from that view's coordinates into the window's.
   CGRect convertRect(CGRect rect, const UIView* fromView) const;
-
- private:
-  friend class UIResponder;
-  std::weak_ptr<UIResponder> firstResponder_;
-  // The responder taking the focus while the previous one resigns.
-  const UIResponder* incoming_ = nullptr;
 };
 
 class UIApplication {
  public:
   static UIApplication& sharedApplication();
-  // The key window, or none (device setting keyWindow false).
+  // The key window, or none.
   std::shared_ptr<UIWindow> keyWindow() const;
 };
 

@@ -25,7 +25,9 @@
 #include "platform/headless/main_loop.h"
 #include "platform/headless/system_keyboard.h"
 #include "platform/headless/uikit.h"
+#include "platform/uikit/text_field.h"
 #include "platform/uikit/text_input.h"
+#include "platform/uikit/text_view.h"
 #include "tests/bridge/native_keyboard_test_seam.h"
 
 namespace zel::testing {
@@ -113,11 +115,20 @@ inline void initializeRecordingBridge() {
                                  .onHardwareKeyboardChanged = callbacks::hardwareKeyboardChanged});
 }
 
+// What both kinds of input have beyond their protocols, for a test that holds either.
+inline const std::u16string& textOf(const UITextInput& input) {
+  return HeadlessTextInput::text(input);
+}
+inline NSUndoManager& undoManagerOf(UITextInput& input) {
+  if (auto* field = dynamic_cast<UITextField*>(&input)) return *field->undoManager();
+  return *dynamic_cast<UITextView&>(input).undoManager();
+}
+
 // The simulated user, acting on the key window's first responder.
 class SimulatedUser {
  public:
-  UITextInputView& input() const {
-    UITextInputView* focused = SystemKeyboard::shared().focusedInput();
+  UITextInput& input() const {
+    UITextInput* focused = SystemKeyboard::shared().focusedInput();
     if (focused == nullptr) throw std::logic_error("no input has the focus");
     return *focused;
   }
@@ -160,8 +171,8 @@ class BridgeTest : public ::testing::Test {
   // What the shared bridge keeps to itself.
   static ZELNativeKeyboardTestSeam internals() { return ZELNativeKeyboardTestSeam(bridge()); }
   // The bridge's current view as the platform input it is (both hidden views are one).
-  static UITextInputView& currentInput() {
-    return dynamic_cast<UITextInputView&>(*internals().currentView());
+  static UITextInput& currentInput() {
+    return dynamic_cast<UITextInput&>(*internals().currentView());
   }
   static const SimulatedUser& keyboard() {
     static const SimulatedUser user;
@@ -209,7 +220,9 @@ class BridgeTest : public ::testing::Test {
     NSNotificationCenter::defaultCenter().postNotification({name, std::move(info)});
   }
   // The user dismisses the keyboard from the focused input.
-  static void userDismisses() { keyboard().input().resignFirstResponder(); }
+  static void userDismisses() {
+    HeadlessTextInput::responder(keyboard().input()).resignFirstResponder();
+  }
 
   LogCapture log;
 };

@@ -42,7 +42,7 @@ class CompositionTest : public BridgeTest {
   }
 
   // The input the user types into: the key window's first responder.
-  static UITextInputView& view() { return keyboard().input(); }
+  static UITextInput& view() { return keyboard().input(); }
   static void compose(const std::u16string& text) { view().setMarkedText(text); }
   static void commit(const std::u16string& text) { view().insertText(text); }
 
@@ -104,13 +104,13 @@ TEST_F(CompositionTest, MarkedTextPassesTheLimitAndTheCommitIsJudgedAsAPaste) {
     }
     for (const char16_t* step : {u"ni", u"nih", u"niha", u"nihao"}) compose(step);
     ASSERT_TRUE(view().markedTextRange().has_value()) << "marked text never counts";
-    const std::u16string composing = view().text();
+    const std::u16string composing = textOf(view());
     EXPECT_EQ(composing,
               c.text.substr(0, size_t(c.start)) + u"nihao" + c.text.substr(size_t(c.end)));
     clearCalls();
 
     commit(c.commit);
-    EXPECT_EQ(view().text(), c.after);
+    EXPECT_EQ(textOf(view()), c.after);
     const int32_t start = c.caret < 0 ? c.start : c.caret;
     const int32_t end = c.caret < 0 ? c.end : c.caret;
     EXPECT_EQ(heard(),
@@ -130,17 +130,17 @@ TEST_F(CompositionTest, ProvisionalTextIsNotValidatedAndTheCommitIsValidatedAsAP
         R"({"characterValidation":)" + std::to_string(validation) + "}";
     show(u"", 0, 0, configuration);
     keyboard().paste(committed);
-    const std::u16string pasted = view().text();
+    const std::u16string pasted = textOf(view());
 
     show(u"", 0, 0, configuration);
     compose(u"n");
     compose(u"ni");
-    EXPECT_EQ(view().text(), u"ni") << "no write-back while marked text exists";
+    EXPECT_EQ(textOf(view()), u"ni") << "no write-back while marked text exists";
     EXPECT_TRUE(view().markedTextRange().has_value());
     EXPECT_EQ(heard(), (Heard{"composition 0 1", "text n 1 1", "composition 0 2", "text ni 2 2"}));
 
     commit(committed);
-    EXPECT_EQ(view().text(), pasted) << "the commit is validated as the same paste would be";
+    EXPECT_EQ(textOf(view()), pasted) << "the commit is validated as the same paste would be";
     ASSERT_FALSE(calls().empty());
     EXPECT_EQ(calls().back().text, utf16ToUtf8Lossy(pasted));
   }
@@ -156,13 +156,13 @@ TEST_F(CompositionTest, ACommitHoldingAnEmojiIsRefusedUnderTheEmojiFilter) {
   compose(u"kao");
   clearCalls();
   commit(u"\U0001F600");
-  EXPECT_EQ(view().text(), u"ok");
+  EXPECT_EQ(textOf(view()), u"ok");
   EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text ok 2 2"}));
 
   show(u"ok", 2, 2, R"({"emojisAllowed":true})");
   compose(u"kao");
   commit(u"\U0001F600");
-  EXPECT_EQ(view().text(), u"ok\U0001F600");
+  EXPECT_EQ(textOf(view()), u"ok\U0001F600");
 }
 
 // --- Engine updates ----------------------------------------------------------------------------
@@ -173,7 +173,7 @@ TEST_F(CompositionTest, TheEnginesEchoLeavesTheCompositionAlone) {
   clearCalls();
   bridge().updateTextEdit(u"abni", 0, 0);  // the text last reported, another selection
   seconds(0.2);
-  EXPECT_EQ(view().text(), u"abni");
+  EXPECT_EQ(textOf(view()), u"abni");
   EXPECT_TRUE(view().markedTextRange().has_value());
   EXPECT_EQ(view().selectedTextRange()->start.offset, 4) << "its selection is not applied";
   EXPECT_EQ(heard(), Heard{});
@@ -188,7 +188,7 @@ TEST_F(CompositionTest, TheEnginesOwnTextOrAShowEndsTheComposition) {
   clearCalls();
   bridge().updateTextEdit(u"xyz", 1, 1);
   seconds(0.2);
-  EXPECT_EQ(view().text(), u"xyz");
+  EXPECT_EQ(textOf(view()), u"xyz");
   EXPECT_FALSE(view().markedTextRange().has_value());
   EXPECT_EQ(heard(), Heard{"composition -1 -1"}) << "told alone, without a text update";
 
@@ -201,7 +201,7 @@ TEST_F(CompositionTest, TheEnginesOwnTextOrAShowEndsTheComposition) {
   clearCalls();
   bridge().showKeyboard(u"new", 3, 3, u"{}");
   seconds(0.2);
-  EXPECT_EQ(view().text(), u"new");
+  EXPECT_EQ(textOf(view()), u"new");
   EXPECT_EQ(heard(), Heard{"composition -1 -1"});
 }
 
@@ -212,8 +212,8 @@ TEST_F(CompositionTest, AUserDismissalCommitsTheCompositionAsItStandsAndJudgesIt
   compose(u"n");  // a first marked text that fits
   compose(u"nihao");
   clearCalls();
-  SystemKeyboard::shared().focusedInput()->resignFirstResponder();
-  EXPECT_EQ(currentInput().text(), u"abcde") << "too long for the limit";
+  userDismisses();
+  EXPECT_EQ(textOf(currentInput()), u"abcde") << "too long for the limit";
   EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text abcde 2 4", "cancel"}));
 }
 
@@ -224,7 +224,7 @@ TEST_F(CompositionTest, AHideRequestEndsTheCompositionUnjudged) {
   clearCalls();
   bridge().hideKeyboard();
   seconds(0.5);
-  EXPECT_EQ(currentInput().text(), u"abnihaoe") << "neither judged nor validated";
+  EXPECT_EQ(textOf(currentInput()), u"abnihaoe") << "neither judged nor validated";
   EXPECT_FALSE(currentInput().markedTextRange().has_value());
   EXPECT_EQ(heard(), Heard{"composition -1 -1"});
 }
@@ -238,7 +238,7 @@ TEST_F(CompositionTest, ACommitWhileAShowIsPendingIsStillJudged) {
   HeadlessTextInput::userSelect(view(), 3, 4);
   compose(u"n");
   commit(u"\U0001F600\U0001F600");
-  EXPECT_EQ(view().text(), u"abcd") << "refused as the same paste would be";
+  EXPECT_EQ(textOf(view()), u"abcd") << "refused as the same paste would be";
   EXPECT_FALSE(view().markedTextRange().has_value());
 
   seconds(0.5);
@@ -252,7 +252,7 @@ TEST_F(CompositionTest, ASecureInputKeepsNoRecordOfWhatAnEditReplaced) {
   keyboard().type(u"hunter2");
   HeadlessTextInput::userSelect(view(), 0, 7);
   keyboard().type(u"x");
-  EXPECT_EQ(view().text(), u"x");
+  EXPECT_EQ(textOf(view()), u"x");
   EXPECT_EQ(internals().lastAskedEdit().view, nullptr);
   EXPECT_EQ(internals().lastAskedEdit().replaced, u"");
 }
@@ -261,13 +261,13 @@ TEST_F(CompositionTest, ASecureInputKeepsNoRecordOfWhatAnEditReplaced) {
 
 TEST_F(CompositionTest, DeleteActsInsideTheMarkedTextUntilItIsGone) {
   show(u"ab", 2, 2, R"({"characterLimit":2})");
-  view().setText(u"a");  // below the limit, so a composition may start
+  HeadlessTextInput::setText(view(), u"a");  // below the limit, so a composition may start
   bridge().updateTextEdit(u"a", 1, 1);
   seconds(0.2);
   compose(u"ni");
   clearCalls();
   for (int i = 0; i < 3; ++i) keyboard().deleteBackward();
-  EXPECT_EQ(view().text(), u"");
+  EXPECT_EQ(textOf(view()), u"");
   EXPECT_EQ(heard(), (Heard{"composition 1 2", "text an 2 2", "composition -1 -1", "text a 1 1",
                             "text  0 0", "delete"}))
       << "the presses inside the marked text are the input method's own";

@@ -87,7 +87,7 @@ TEST_F(EndToEndTest, UserDismissingTheKeyboardIsACancel) {
   startLoop();
   showAndWait("{}");
 
-  keyboard().input().resignFirstResponder();
+  userDismisses();
   seconds(1);
   EXPECT_THAT(timeline(), ElementsAre("keyboardCancel@1.00", "keyboardHeightChanged(0)@1.30"));
 }

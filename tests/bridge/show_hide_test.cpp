@@ -47,12 +47,12 @@ class ShowHideTest : public BridgeTest {
   }
   static double uptime() { return NSProcessInfo::processInfo().systemUptime(); }
   static KeyboardState state() { return bridge().keyboardState(); }
-  static UITextInputView* focused() { return SystemKeyboard::shared().focusedInput(); }
-  static UITextInputView& current() { return currentInput(); }
-  static UITextInputView& singleLine() { return *internals().singleLineView(); }
-  static UITextInputView& multiline() { return *internals().multilineView(); }
-  static int64_t selectionStart(UITextInputView& v) { return v.selectedTextRange()->start.offset; }
-  static int64_t selectionEnd(UITextInputView& v) { return v.selectedTextRange()->end.offset; }
+  static UITextInput* focused() { return SystemKeyboard::shared().focusedInput(); }
+  static UITextInput& current() { return currentInput(); }
+  static ZELSingleLineView& singleLine() { return *internals().singleLineView(); }
+  static ZELMultilineView& multiline() { return *internals().multilineView(); }
+  static int64_t selectionStart(UITextInput& v) { return v.selectedTextRange()->start.offset; }
+  static int64_t selectionEnd(UITextInput& v) { return v.selectedTextRange()->end.offset; }
 };
 
 TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAndFocuses) {
@@ -305,7 +305,7 @@ TEST_F(ShowHideTest, CharacterLimitWidensWithItsSign) {
     apply(c.configuration);
     EXPECT_EQ(internals().characterLimit(), c.stored);
     keyboard().type(u"abcdef");
-    EXPECT_EQ(current().text(), c.kept);
+    EXPECT_EQ(textOf(current()), c.kept);
   }
 }
 
@@ -336,10 +336,11 @@ TEST_F(ShowHideTest, UnreadableConfigurationIsShownWithTheDefaults) {
 
     EXPECT_EQ(internals().currentView().get(),
               static_cast<ZELInputView*>(internals().singleLineView().get()));
-    EXPECT_EQ(current().text(), u"plain");
+    EXPECT_EQ(textOf(current()), u"plain");
     EXPECT_EQ(current().keyboardType(), int64_t(UIKeyboardType::Default));
     EXPECT_EQ(current().autocorrectionType(), int64_t(UITextAutocorrectionType::No));
-    EXPECT_THAT(current().inputAssistantItem().leadingBarButtonGroups(), IsEmpty());
+    EXPECT_THAT(HeadlessTextInput::inputAssistantItem(current()).leadingBarButtonGroups(),
+                IsEmpty());
     EXPECT_FALSE(current().isSecureTextEntry());
     EXPECT_EQ(current().autocapitalizationType(), int64_t(UITextAutocapitalizationType::None));
     EXPECT_EQ(current().returnKeyType(), int64_t(UIReturnKeyType::Done));
@@ -434,7 +435,7 @@ TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {
 
 TEST_F(ShowHideTest, RestoreKeepsItsControllerAliveAcrossAReinitialisation) {
   std::weak_ptr<ZELNativeKeyboard> old = ZELNativeKeyboard::getInstance();
-  UITextInputView* oldView = internals().singleLineView().get();
+  UITextInput* oldView = internals().singleLineView().get();
   bridge().restoreKeyboard();
   initializeRecordingBridge();
   ASSERT_FALSE(old.expired());

@@ -34,7 +34,7 @@ class TextSyncTest : public BridgeTest {
   }
 
   // The input the user types into: the key window's first responder.
-  static UITextInputView& view() { return keyboard().input(); }
+  static UITextInput& view() { return keyboard().input(); }
 
   static std::vector<EngineCall> textUpdates() { return callsNamed("textEditUpdate"); }
 
@@ -67,12 +67,12 @@ TEST_P(ReturnKeyTest, IsDoneUnlessTheLineTypeInsertsIt) {
   showAndWait(u"ab", 2, 2, c.configuration);
   keyboard().type(u"\n");
   if (c.inserted) {
-    EXPECT_EQ(view().text(), u"ab\n");
+    EXPECT_EQ(textOf(view()), u"ab\n");
     ASSERT_EQ(callNames(), std::vector<std::string>{"textEditUpdate"});
     EXPECT_EQ(calls()[0].text, "ab\n");
     EXPECT_EQ(calls()[0].start, 3);
   } else {
-    EXPECT_EQ(view().text(), u"ab");
+    EXPECT_EQ(textOf(view()), u"ab");
     EXPECT_EQ(callNames(), std::vector<std::string>{"keyboardDone"});
   }
 }
@@ -116,7 +116,7 @@ TEST_P(EditCheckTest, LetsThroughOrRefuses) {
       keyboard().deleteBackward();
       break;
   }
-  EXPECT_EQ(view().text(), c.expected);
+  EXPECT_EQ(textOf(view()), c.expected);
   std::vector<EngineCall> updates = textUpdates();
   if (c.expected == c.text) {
     EXPECT_TRUE(updates.empty());
@@ -187,12 +187,12 @@ TEST_F(TextSyncTest, TypedPunctuationReachesValidatedFieldsAsTypedAndProseAsTheK
 TEST_F(TextSyncTest, NoValidationReportsThePlatformsTextAndKeepsTheUndoHistory) {
   showAndWait(u"", 0, 0, R"({"characterValidation":0})");
   keyboard().type(u"a1.");
-  EXPECT_EQ(view().text(), u"a1.");
+  EXPECT_EQ(textOf(view()), u"a1.");
   std::vector<EngineCall> updates = textUpdates();
   ASSERT_EQ(updates.size(), 3u);
   EXPECT_EQ(updates[2].text, "a1.");
   EXPECT_EQ(updates[2].start, 3);
-  EXPECT_EQ(HeadlessUndoManager::actionCount(*view().undoManager()), 3u);
+  EXPECT_EQ(HeadlessUndoManager::actionCount(undoManagerOf(view())), 3u);
   EXPECT_EQ(internals().lastText(), u"a1.");
 }
 
@@ -204,9 +204,9 @@ TEST_P(WriteBackTest, MovesTheCaretBackByWhatTheValidatorRemoved) {
   showAndWait(u"123", 2, 2,
               R"({"characterValidation":1,"lineType":)" + std::to_string(GetParam()) + "}");
   keyboard().type(u"a");
-  EXPECT_EQ(view().text(), u"123");
+  EXPECT_EQ(textOf(view()), u"123");
   EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{2, 2}));
-  EXPECT_FALSE(view().undoManager()->canUndo());
+  EXPECT_FALSE(undoManagerOf(view()).canUndo());
   std::vector<EngineCall> updates = textUpdates();
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0].text, "123");
@@ -226,7 +226,7 @@ TEST_F(TextSyncTest, FailedCaretPlacementIsLoggedAndTheViewsSelectionReported) {
   // before the text, which the text view refuses.
   showAndWait(u"ab", 0, 0, R"({"characterValidation":1,"lineType":1})");
   keyboard().type(u"1");
-  EXPECT_EQ(view().text(), u"1");
+  EXPECT_EQ(textOf(view()), u"1");
   EXPECT_EQ(log.lines(), std::vector<std::string>{"iOS: Failed to change caret: -1"});
   std::vector<EngineCall> updates = textUpdates();
   ASSERT_EQ(updates.size(), 1u);
@@ -264,7 +264,7 @@ TEST_F(TextSyncTest, OnlyTheNewestOfSeveralPostedUpdatesIsApplied) {
   bridge().updateTextEdit(u"third", 3, 4);
   seconds(0.1);
   EXPECT_EQ(recorder->sent, (std::vector<std::string>{"text:third", "selection:3,4"}));
-  EXPECT_EQ(view().text(), u"third");
+  EXPECT_EQ(textOf(view()), u"third");
   EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{3, 4}));
   EXPECT_EQ(internals().lastText(), u"third");
   EXPECT_TRUE(textUpdates().empty());  // the engine's own text is not echoed
@@ -310,7 +310,7 @@ TEST_F(TextSyncTest, FailingApplyIsDroppedSilentlyKeepingWhatWasStored) {
   recorder->selectionRaises = true;
   bridge().updateTextEdit(u"xyz", 1, 1);
   seconds(0.1);
-  EXPECT_EQ(view().text(), u"xyz");
+  EXPECT_EQ(textOf(view()), u"xyz");
   EXPECT_EQ(internals().lastText(), u"xyz");
   EXPECT_EQ(internals().lastSelectionStartPosition(), 2);
   EXPECT_EQ(internals().lastSelectionEndPosition(), 2);
@@ -330,7 +330,7 @@ TEST_F(TextSyncTest, UpdatesPostedFromAnotherThreadLeaveTheNewestInTheSlot) {
   engineThread.join();
   seconds(0.1);
   EXPECT_EQ(internals().getNewestTextEditUpdateEventSafe()->text(), u"100");
-  EXPECT_EQ(view().text(), u"100");
+  EXPECT_EQ(textOf(view()), u"100");
 }
 
 // --- Keys and the end of editing ---------------------------------------------------------------
@@ -345,7 +345,7 @@ TEST_F(TextSyncTest, DeleteKeyOnAnEmptyViewIsReportedOnce) {
 TEST_F(TextSyncTest, AutofillViewEndingEditingCancelsOnlyWithoutACurrentEvent) {
   showAndWait(u"", 0, 0, R"({"autofillType":1})");
   ASSERT_NE(internals().currentView()->getAutofillType(), 0);
-  keyboard().input().resignFirstResponder();  // the user dismisses it
+  userDismisses();
   EXPECT_EQ(callNames(), std::vector<std::string>{"keyboardCancel"});
 
   showAndWait(u"", 0, 0, R"({"autofillType":1})");
@@ -358,7 +358,7 @@ TEST_F(TextSyncTest, AutofillViewEndingEditingCancelsOnlyWithoutACurrentEvent) {
 
 TEST_F(TextSyncTest, RequestTextEditUpdateFocusesForAWhileWithoutTouchingTheState) {
   bridge().enableUpdates();
-  UITextInputView& input = currentInput();
+  UIResponder& input = HeadlessTextInput::responder(currentInput());
   bridge().requestTextEditUpdate();
   seconds(0.099);
   EXPECT_FALSE(input.isFirstResponder());

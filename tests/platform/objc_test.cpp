@@ -42,11 +42,11 @@ std::string raisedName(F&& f) {
 }
 
 TEST_F(ObjCRuntimeTest, ClassesAndMethodsByName) {
-  auto base = std::make_shared<ObjCClass>("ZELTestBase");
-  auto derived = std::make_shared<ObjCClass>("ZELTestDerived", base.get());
-  auto instance = std::make_shared<ObjCObject>(derived.get());
-  base->addClassMethod("make", [instance] { return instance; });
-  base->addBoolMethod("isReady", [](ObjCObject&) -> signed char { return 3; });
+  auto base = objc_allocateClass("ZELTestBase");
+  auto derived = objc_allocateClass("ZELTestDerived", base.get());
+  id instance = class_createInstance(derived.get());
+  class_addClassMethod(*base, "make", [instance] { return instance; });
+  class_addBoolMethod(*base, "isReady", [](ObjCObject&) -> signed char { return 3; });
   objc_registerClass(base);
   objc_registerClass(derived);
 
@@ -61,7 +61,7 @@ TEST_F(ObjCRuntimeTest, ClassesAndMethodsByName) {
   ASSERT_EQ(made, instance);
   EXPECT_TRUE(made->isKindOfClass(base.get()));
   EXPECT_TRUE(made->isKindOfClass(derived.get()));
-  EXPECT_FALSE(ObjCObject(base.get()).isKindOfClass(derived.get()));
+  EXPECT_FALSE(class_createInstance(base.get())->isKindOfClass(derived.get()));
   EXPECT_FALSE(made->isKindOfClass(nullptr));
   EXPECT_EQ(made->performBoolSelector("isReady"), 3) << "the whole byte; callers keep bit 0";
 

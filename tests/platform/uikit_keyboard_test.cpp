@@ -244,7 +244,7 @@ TEST_F(UIKitKeyboardTest, ResetLeavesNoKeyboardAndNoPendingAnimation) {
   EXPECT_TRUE(recorder->posted.empty());
   EXPECT_FALSE(keyboard.isVisible());
   EXPECT_EQ(keyboard.focusedInput(), nullptr);
-  EXPECT_EQ(UIApplication::sharedApplication().keyWindow()->firstResponder(), nullptr);
+  EXPECT_EQ(HeadlessView::firstResponder(*UIApplication::sharedApplication().keyWindow()), nullptr);
 }
 
 }  // namespace

@@ -56,9 +56,13 @@ class SmartPunctuationTest : public testing::Test {
   }
 
   // Both kinds of input: the keyboard treats them alike.
-  std::vector<UITextInputView*> inputs() { return {field.get(), view.get()}; }
+  template <class Check>
+  void forEachInput(Check check) {
+    check(*field);
+    check(*view);
+  }
 
-  static void type(UITextInputView& input, const std::u16string& keys) {
+  static void type(UITextInput& input, const std::u16string& keys) {
     for (char16_t key : keys) SystemKeyboard::shared().typeKey(input, std::u16string(1, key));
   }
   static void setDeviceSmartPunctuation(bool on) {
@@ -109,20 +113,20 @@ TEST_F(SmartPunctuationTest, KeystrokesBecomeCurlyQuotesAndDashesOnAPlainInput) 
       // Every other key is typed as it is.
       {u"a", 1, 1, u"`", u"a`", 2, {{1, 0}, u"`"}},
   };
-  for (UITextInputView* input : inputs()) {
+  forEachInput([&](auto& input) {
     for (const Case& c : cases) {
       SCOPED_TRACE(utf16ToUtf8Lossy(c.text + u" + " + c.key));
-      input->setText(c.text);
-      HeadlessTextInput::userSelect(*input, c.selectionStart, c.selectionEnd);
+      input.setText(c.text);
+      HeadlessTextInput::userSelect(input, c.selectionStart, c.selectionEnd);
       questions->asked.clear();
 
-      SystemKeyboard::shared().typeKey(*input, c.key);
+      SystemKeyboard::shared().typeKey(input, c.key);
 
-      EXPECT_EQ(input->text(), c.result);
-      EXPECT_EQ(input->selectedTextRange(), (UITextRange{{int64_t(c.caret)}, {int64_t(c.caret)}}));
+      EXPECT_EQ(input.text(), c.result);
+      EXPECT_EQ(input.selectedTextRange(), (UITextRange{{int64_t(c.caret)}, {int64_t(c.caret)}}));
       EXPECT_EQ(questions->asked, std::vector<Questions::Asked>{c.asked});
     }
-  }
+  });
 }
 
 TEST_F(SmartPunctuationTest, TraitsSecureEntryKeyboardTypeAndTheDeviceDecideWhereItApplies) {
@@ -154,62 +158,62 @@ TEST_F(SmartPunctuationTest, TraitsSecureEntryKeyboardTypeAndTheDeviceDecideWher
       {"default, turned off on the device", kDefault, kDefault, false, UIKeyboardType::Default,
        false, plain},
   };
-  for (UITextInputView* input : inputs()) {
+  forEachInput([&](auto& input) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       setDeviceSmartPunctuation(c.device);
-      input->setSmartQuotesType(c.quotes);
-      input->setSmartDashesType(c.dashes);
-      input->setSecureTextEntry(c.secure);
-      input->setKeyboardType(static_cast<int64_t>(c.keyboard));
-      input->setText(u"");
+      input.setSmartQuotesType(c.quotes);
+      input.setSmartDashesType(c.dashes);
+      input.setSecureTextEntry(c.secure);
+      input.setKeyboardType(static_cast<int64_t>(c.keyboard));
+      input.setText(u"");
 
-      type(*input, u"it's--");
+      type(input, u"it's--");
 
-      EXPECT_EQ(input->text(), c.result);
+      EXPECT_EQ(input.text(), c.result);
     }
-  }
+  });
 }
 
 TEST_F(SmartPunctuationTest, PastedAutofilledAndProgrammaticTextIsNeverConverted) {
-  for (UITextInputView* input : inputs()) {
-    input->setText(u"say \"hi\" -- it's");
-    EXPECT_EQ(input->text(), u"say \"hi\" -- it's");
+  forEachInput([&](auto& input) {
+    input.setText(u"say \"hi\" -- it's");
+    EXPECT_EQ(input.text(), u"say \"hi\" -- it's");
 
-    input->setText(u"");
-    HeadlessTextInput::replaceRange(*input, {0, 0}, u"it's \"x\" --");  // paste
-    EXPECT_EQ(input->text(), u"it's \"x\" --");
-    HeadlessTextInput::replaceRange(*input, {0, input->text().size()}, u"o'neil--");  // autofill
-    EXPECT_EQ(input->text(), u"o'neil--");
-  }
+    input.setText(u"");
+    HeadlessTextInput::replaceRange(input, {0, 0}, u"it's \"x\" --");  // paste
+    EXPECT_EQ(input.text(), u"it's \"x\" --");
+    HeadlessTextInput::replaceRange(input, {0, input.text().size()}, u"o'neil--");  // autofill
+    EXPECT_EQ(input.text(), u"o'neil--");
+  });
 }
 
 TEST_F(SmartPunctuationTest, ARefusedDashChangesNothing) {
   // The delegate is asked about the dash; refusing it keeps the first hyphen and drops the key.
-  for (UITextInputView* input : inputs()) {
-    input->setText(u"a-");
+  forEachInput([&](auto& input) {
+    input.setText(u"a-");
     questions->allow = false;
-    type(*input, u"-");
-    EXPECT_EQ(input->text(), u"a-");
-    EXPECT_EQ(input->selectedTextRange(), (UITextRange{{2}, {2}}));
+    type(input, u"-");
+    EXPECT_EQ(input.text(), u"a-");
+    EXPECT_EQ(input.selectedTextRange(), (UITextRange{{2}, {2}}));
     questions->allow = true;
-  }
+  });
 }
 
 }  // namespace
 TEST_F(SmartPunctuationTest, AKeyCommitsACompositionAsItStandsFirst) {
-  for (UITextInputView* input : inputs()) {
-    input->setText(u"ab");
-    input->setMarkedText(u"ni");
-    type(*input, u"x");
-    EXPECT_EQ(input->text(), u"abnix") << "the marked text is kept, the key follows it";
-    EXPECT_FALSE(input->markedTextRange().has_value());
+  forEachInput([&](auto& input) {
+    input.setText(u"ab");
+    input.setMarkedText(u"ni");
+    type(input, u"x");
+    EXPECT_EQ(input.text(), u"abnix") << "the marked text is kept, the key follows it";
+    EXPECT_FALSE(input.markedTextRange().has_value());
 
-    input->setText(u"a");
-    input->setMarkedText(u"-");
-    type(*input, u"-");
-    EXPECT_EQ(input->text(), u"a\u2014") << "the committed hyphen and the typed one make a dash";
-  }
+    input.setText(u"a");
+    input.setMarkedText(u"-");
+    type(input, u"-");
+    EXPECT_EQ(input.text(), u"a\u2014") << "the committed hyphen and the typed one make a dash";
+  });
 }
 
 }  // namespace zel

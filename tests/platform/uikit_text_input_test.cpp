@@ -60,7 +60,7 @@ struct Selection {
   friend bool operator==(const Selection&, const Selection&) = default;
 };
 
-Selection selectionOf(const UITextInputView& v) {
+Selection selectionOf(const UITextInput& v) {
   auto r = v.selectedTextRange();
   return {static_cast<uint64_t>(r->start.offset), static_cast<uint64_t>(r->end.offset)};
 }
@@ -83,7 +83,11 @@ class UIKitTextInputTest : public testing::Test {
   }
 
   // Both kinds of input, for behaviour they share.
-  std::vector<UITextInputView*> inputs() { return {field.get(), view.get()}; }
+  template <class Check>
+  void forEachInput(Check check) {
+    check(*field);
+    check(*view);
+  }
 
   std::shared_ptr<EditLog> log = std::make_shared<EditLog>();
   std::shared_ptr<UITextField> field;
@@ -91,100 +95,100 @@ class UIKitTextInputTest : public testing::Test {
 };
 
 TEST_F(UIKitTextInputTest, TypedEditsAskFirstMoveTheCaretRecordUndoThenReport) {
-  for (UITextInputView* input : inputs()) {
+  forEachInput([&](auto& input) {
     *log = EditLog{};
-    input->setText(u"hello");
-    HeadlessTextInput::userSelect(*input, 1, 3);
-    input->insertText(u"\U0001F600");  // replaces "el", two units
+    input.setText(u"hello");
+    HeadlessTextInput::userSelect(input, 1, 3);
+    input.insertText(u"\U0001F600");  // replaces "el", two units
 
     ASSERT_EQ(log->questions.size(), 1u);
     EXPECT_EQ(log->questions[0].range, (NSRange{1, 2}));
     EXPECT_EQ(log->questions[0].replacement, u"\U0001F600");
     EXPECT_EQ(log->questions[0].textWhenAsked, u"hello") << "asked before the edit";
-    EXPECT_EQ(input->text(), u"h\U0001F600lo");
-    EXPECT_EQ(selectionOf(*input), (Selection{3, 3})) << "caret after the inserted text";
-    EXPECT_EQ(HeadlessUndoManager::actionCount(*input->undoManager()), 1u);
+    EXPECT_EQ(input.text(), u"h\U0001F600lo");
+    EXPECT_EQ(selectionOf(input), (Selection{3, 3})) << "caret after the inserted text";
+    EXPECT_EQ(HeadlessUndoManager::actionCount(*input.undoManager()), 1u);
     EXPECT_EQ(log->changes, 1);
     EXPECT_EQ(log->textAtChange, u"h\U0001F600lo") << "reported after the edit";
 
-    HeadlessTextInput::replaceRange(*input, {0, 1}, u"J");  // a paste over the first letter
-    EXPECT_EQ(input->text(), u"J\U0001F600lo");
-    EXPECT_EQ(selectionOf(*input), (Selection{1, 1}));
+    HeadlessTextInput::replaceRange(input, {0, 1}, u"J");  // a paste over the first letter
+    EXPECT_EQ(input.text(), u"J\U0001F600lo");
+    EXPECT_EQ(selectionOf(input), (Selection{1, 1}));
     EXPECT_EQ(log->changes, 2);
 
-    ASSERT_TRUE(input->undoManager()->undo());
-    EXPECT_EQ(input->text(), u"h\U0001F600lo");
-    EXPECT_EQ(selectionOf(*input), (Selection{3, 3}));
-    ASSERT_TRUE(input->undoManager()->undo());
-    EXPECT_EQ(input->text(), u"hello");
-    EXPECT_EQ(selectionOf(*input), (Selection{1, 3}));
-    EXPECT_FALSE(input->undoManager()->undo());
+    ASSERT_TRUE(input.undoManager()->undo());
+    EXPECT_EQ(input.text(), u"h\U0001F600lo");
+    EXPECT_EQ(selectionOf(input), (Selection{3, 3}));
+    ASSERT_TRUE(input.undoManager()->undo());
+    EXPECT_EQ(input.text(), u"hello");
+    EXPECT_EQ(selectionOf(input), (Selection{1, 3}));
+    EXPECT_FALSE(input.undoManager()->undo());
     EXPECT_EQ(log->changes, 4) << "each undo is a change";
-  }
+  });
 }
 
 TEST_F(UIKitTextInputTest, UndoKeepsEachEditsRangeAndReplacedTextNotTheWholeText) {
-  for (UITextInputView* input : inputs()) {
-    input->setText(u"ab\U0001F600cd");
-    const std::u16string original = input->text();
-    HeadlessTextInput::userSelect(*input, 4, 4);
-    input->deleteBackward();  // the surrogate pair before the caret
-    HeadlessTextInput::userSelect(*input, 0, 1);
-    input->insertText(u"XYZ");                             // over a selection
-    HeadlessTextInput::replaceRange(*input, {5, 1}, u"");  // the final "d"
-    HeadlessTextInput::userSelect(*input, 4, 4);
-    input->insertText(u"-");
-    EXPECT_EQ(input->text(), u"XYZb-c");
+  forEachInput([&](auto& input) {
+    input.setText(u"ab\U0001F600cd");
+    const std::u16string original = input.text();
+    HeadlessTextInput::userSelect(input, 4, 4);
+    input.deleteBackward();  // the surrogate pair before the caret
+    HeadlessTextInput::userSelect(input, 0, 1);
+    input.insertText(u"XYZ");                             // over a selection
+    HeadlessTextInput::replaceRange(input, {5, 1}, u"");  // the final "d"
+    HeadlessTextInput::userSelect(input, 4, 4);
+    input.insertText(u"-");
+    EXPECT_EQ(input.text(), u"XYZb-c");
 
     const HeadlessUndoManager::Action newest =
-        *HeadlessUndoManager::popAction(*input->undoManager());
+        *HeadlessUndoManager::popAction(*input.undoManager());
     EXPECT_EQ(newest.location, 4u);
     EXPECT_EQ(newest.insertedLength, 1u);
     EXPECT_EQ(newest.replaced, u"");
-    HeadlessUndoManager::registerAction(*input->undoManager(), newest);  // back as it was
+    HeadlessUndoManager::registerAction(*input.undoManager(), newest);  // back as it was
 
     const std::vector<std::u16string> undone = {u"XYZbc", u"XYZbcd", u"abcd"};
     for (const std::u16string& text : undone) {
-      ASSERT_TRUE(input->undoManager()->undo());
-      EXPECT_EQ(input->text(), text);
+      ASSERT_TRUE(input.undoManager()->undo());
+      EXPECT_EQ(input.text(), text);
     }
-    ASSERT_TRUE(input->undoManager()->undo());
-    EXPECT_EQ(input->text(), original);
-    EXPECT_EQ(selectionOf(*input), (Selection{4, 4})) << "the selection before the deletion";
-    EXPECT_FALSE(input->undoManager()->canUndo());
+    ASSERT_TRUE(input.undoManager()->undo());
+    EXPECT_EQ(input.text(), original);
+    EXPECT_EQ(selectionOf(input), (Selection{4, 4})) << "the selection before the deletion";
+    EXPECT_FALSE(input.undoManager()->canUndo());
 
     // A programmatic text leaves nothing to undo: the recorded ranges belonged to the old text.
-    input->insertText(u"e");
-    input->setText(u"new");
-    EXPECT_FALSE(input->undoManager()->undo());
-    EXPECT_EQ(input->text(), u"new");
-  }
+    input.insertText(u"e");
+    input.setText(u"new");
+    EXPECT_FALSE(input.undoManager()->undo());
+    EXPECT_EQ(input.text(), u"new");
+  });
 }
 
 TEST_F(UIKitTextInputTest, RefusedEditChangesNothingAndReportsNothing) {
   log->allow = false;
-  for (UITextInputView* input : inputs()) {
-    input->setText(u"abc");
-    HeadlessTextInput::userSelect(*input, 1, 1);
-    input->insertText(u"x");
-    input->deleteBackward();
-    HeadlessTextInput::replaceRange(*input, {0, 3}, u"pasted");
-    EXPECT_EQ(input->text(), u"abc");
-    EXPECT_EQ(selectionOf(*input), (Selection{1, 1}));
-    EXPECT_FALSE(input->undoManager()->canUndo());
-  }
+  forEachInput([&](auto& input) {
+    input.setText(u"abc");
+    HeadlessTextInput::userSelect(input, 1, 1);
+    input.insertText(u"x");
+    input.deleteBackward();
+    HeadlessTextInput::replaceRange(input, {0, 3}, u"pasted");
+    EXPECT_EQ(input.text(), u"abc");
+    EXPECT_EQ(selectionOf(input), (Selection{1, 1}));
+    EXPECT_FALSE(input.undoManager()->canUndo());
+  });
   EXPECT_EQ(log->questions.size(), 6u);
   EXPECT_EQ(log->changes, 0);
 }
 
 TEST_F(UIKitTextInputTest, ProgrammaticTextAndUserSelectionAreSilent) {
-  for (UITextInputView* input : inputs()) {
-    input->setText(u"a\U0001F600b");
-    EXPECT_EQ(selectionOf(*input), (Selection{4, 4})) << "caret at the end, in UTF-16 units";
-    HeadlessTextInput::userSelect(*input, 9, 2);  // clamped and ordered
-    EXPECT_EQ(selectionOf(*input), (Selection{2, 4}));
-    EXPECT_FALSE(input->undoManager()->canUndo());
-  }
+  forEachInput([&](auto& input) {
+    input.setText(u"a\U0001F600b");
+    EXPECT_EQ(selectionOf(input), (Selection{4, 4})) << "caret at the end, in UTF-16 units";
+    HeadlessTextInput::userSelect(input, 9, 2);  // clamped and ordered
+    EXPECT_EQ(selectionOf(input), (Selection{2, 4}));
+    EXPECT_FALSE(input.undoManager()->canUndo());
+  });
   EXPECT_TRUE(log->questions.empty());
   EXPECT_EQ(log->changes, 0);
 }
@@ -221,14 +225,14 @@ TEST_F(UIKitTextInputTest, DeleteBackwardRemovesOneUserPerceivedCharacterOrTheSe
 }
 
 TEST_F(UIKitTextInputTest, DeleteBackwardWithNothingBeforeTheCaretAsksNothing) {
-  for (UITextInputView* input : inputs()) {
-    input->setText(u"");
-    input->deleteBackward();
-    input->setText(u"abc");
-    HeadlessTextInput::userSelect(*input, 0, 0);
-    input->deleteBackward();
-    EXPECT_EQ(input->text(), u"abc");
-  }
+  forEachInput([&](auto& input) {
+    input.setText(u"");
+    input.deleteBackward();
+    input.setText(u"abc");
+    HeadlessTextInput::userSelect(input, 0, 0);
+    input.deleteBackward();
+    EXPECT_EQ(input.text(), u"abc");
+  });
   EXPECT_TRUE(log->questions.empty());
   EXPECT_EQ(log->changes, 0);
 }
@@ -328,17 +332,17 @@ TEST_F(UIKitTextInputTest, AccessoryViewComesFromTheDevice) {
   DeviceSettings s;
   s.accessoryHeight = 44;
   HeadlessDevice::shared().apply(s);
-  for (UITextInputView* input : inputs()) {
-    auto accessory = input->inputAccessoryView();
+  forEachInput([&](auto& input) {
+    auto accessory = input.inputAccessoryView();
     ASSERT_NE(accessory, nullptr);
     EXPECT_EQ(accessory->bounds().size.height, 44);
-    EXPECT_EQ(input->inputAccessoryView(), accessory) << "one accessory view per input";
-  }
+    EXPECT_EQ(input.inputAccessoryView(), accessory) << "one accessory view per input";
+  });
 }
 
 // --- Marked text -------------------------------------------------------------------------------
 
-std::optional<Selection> markedOf(const UITextInputView& v) {
+std::optional<Selection> markedOf(const UITextInput& v) {
   auto r = v.markedTextRange();
   if (!r) return std::nullopt;
   return Selection{static_cast<uint64_t>(r->start.offset), static_cast<uint64_t>(r->end.offset)};
@@ -348,7 +352,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
   using Marked = std::optional<Selection>;
   struct Step {
     const char* name;
-    std::function<void(UITextInputView&)> act;
+    std::function<void(UITextInput&)> act;
     std::u16string text;
     Selection selection;
     Marked marked;
@@ -357,19 +361,19 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
   };
   // Each step starts from "ab|cd" with "xy" marked over the selection "bc": "axy|d", or from
   // "ab|cd" without marked text where the step says so.
-  auto composing = [](UITextInputView& v) {
-    v.setText(u"abcd");
+  auto composing = [](UITextInput& v) {
+    HeadlessTextInput::setText(v, u"abcd");
     HeadlessTextInput::userSelect(v, 1, 3);
     v.setMarkedText(u"xy");
   };
-  auto plain = [](UITextInputView& v) {
-    v.setText(u"abcd");
+  auto plain = [](UITextInput& v) {
+    HeadlessTextInput::setText(v, u"abcd");
     HeadlessTextInput::userSelect(v, 2, 2);
   };
-  const std::vector<std::pair<std::function<void(UITextInputView&)>, Step>> steps = {
+  const std::vector<std::pair<std::function<void(UITextInput&)>, Step>> steps = {
       {plain,
        {"first marked text replaces the selection, caret at its end",
-        [](UITextInputView& v) { v.setMarkedText(u"ni"); },
+        [](UITextInput& v) { v.setMarkedText(u"ni"); },
         u"abnicd",
         {4, 4},
         Selection{2, 4},
@@ -377,7 +381,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         true}},
       {plain,
        {"the caret at a given offset inside it",
-        [](UITextInputView& v) {
+        [](UITextInput& v) {
           v.setMarkedText(u"nihao", NSRange{2, 0});
         },
         u"abnihaocd",
@@ -387,7 +391,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         true}},
       {composing,
        {"new marked text replaces the marked text",
-        [](UITextInputView& v) { v.setMarkedText(u"xyz"); },
+        [](UITextInput& v) { v.setMarkedText(u"xyz"); },
         u"axyzd",
         {4, 4},
         Selection{1, 4},
@@ -395,7 +399,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         true}},
       {composing,
        {"empty marked text ends the composition",
-        [](UITextInputView& v) { v.setMarkedText(u""); },
+        [](UITextInput& v) { v.setMarkedText(u""); },
         u"ad",
         {1, 1},
         std::nullopt,
@@ -403,7 +407,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         true}},
       {composing,
        {"a commit replaces it unasked, caret after the chosen text",
-        [](UITextInputView& v) {
+        [](UITextInput& v) {
           HeadlessTextInput::userSelect(v, 1, 1);
           v.insertText(u"\u4F60\u597D\u5417");
         },
@@ -414,7 +418,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         true}},
       {composing,
        {"unmarkText keeps it as plain text",
-        [](UITextInputView& v) { v.unmarkText(); },
+        [](UITextInput& v) { v.unmarkText(); },
         u"axyd",
         {3, 3},
         std::nullopt,
@@ -422,7 +426,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         true}},
       {composing,
        {"setText ends it silently",
-        [](UITextInputView& v) { v.setText(u"new"); },
+        [](UITextInput& v) { HeadlessTextInput::setText(v, u"new"); },
         u"new",
         {3, 3},
         std::nullopt,
@@ -430,7 +434,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         false}},
       {composing,
        {"a selection inside it keeps it",
-        [](UITextInputView& v) { HeadlessTextInput::userSelect(v, 1, 2); },
+        [](UITextInput& v) { HeadlessTextInput::userSelect(v, 1, 2); },
         u"axyd",
         {1, 2},
         Selection{1, 3},
@@ -438,7 +442,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         false}},
       {composing,
        {"a selection outside it ends it silently",
-        [](UITextInputView& v) { HeadlessTextInput::userSelect(v, 4, 4); },
+        [](UITextInput& v) { HeadlessTextInput::userSelect(v, 4, 4); },
         u"axyd",
         {4, 4},
         std::nullopt,
@@ -446,7 +450,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         false}},
       {composing,
        {"delete is the input method's backspace inside it",
-        [](UITextInputView& v) { v.deleteBackward(); },
+        [](UITextInput& v) { v.deleteBackward(); },
         u"axd",
         {2, 2},
         Selection{1, 2},
@@ -454,7 +458,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         true}},
       {composing,
        {"delete of its selection",
-        [](UITextInputView& v) {
+        [](UITextInput& v) {
           HeadlessTextInput::userSelect(v, 1, 3);
           v.deleteBackward();
         },
@@ -465,7 +469,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         true}},
       {composing,
        {"delete at its start does nothing",
-        [](UITextInputView& v) {
+        [](UITextInput& v) {
           HeadlessTextInput::userSelect(v, 1, 1);
           v.deleteBackward();
         },
@@ -476,7 +480,7 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         false}},
       {plain,
        {"a secure input takes none",
-        [](UITextInputView& v) {
+        [](UITextInput& v) {
           v.setSecureTextEntry(true);
           v.setMarkedText(u"ni");
           v.setSecureTextEntry(false);
@@ -487,38 +491,38 @@ TEST_F(UIKitTextInputTest, MarkedTextStepsOfAComposition) {
         std::nullopt,
         false}},
   };
-  for (UITextInputView* input : inputs()) {
+  forEachInput([&](auto& input) {
     for (const auto& [start, step] : steps) {
-      start(*input);
+      start(input);
       *log = EditLog{};
-      step.act(*input);
-      EXPECT_EQ(input->text(), step.text) << step.name;
-      EXPECT_EQ(selectionOf(*input), step.selection) << step.name;
-      EXPECT_EQ(markedOf(*input), step.marked) << step.name;
+      step.act(input);
+      EXPECT_EQ(input.text(), step.text) << step.name;
+      EXPECT_EQ(selectionOf(input), step.selection) << step.name;
+      EXPECT_EQ(markedOf(input), step.marked) << step.name;
       ASSERT_EQ(log->questions.size(), step.asked ? 1u : 0u) << step.name;
       if (step.asked) {
         EXPECT_EQ(log->questions[0].range, *step.asked) << step.name;
       }
       EXPECT_EQ(log->changes, step.changed ? 1 : 0) << step.name;
     }
-  }
+  });
 }
 
 TEST_F(UIKitTextInputTest, RefusedMarkedTextLeavesEverythingAsItWas) {
-  for (UITextInputView* input : inputs()) {
-    input->setText(u"abcd");
-    HeadlessTextInput::userSelect(*input, 1, 3);
-    input->setMarkedText(u"xy");
+  forEachInput([&](auto& input) {
+    input.setText(u"abcd");
+    HeadlessTextInput::userSelect(input, 1, 3);
+    input.setMarkedText(u"xy");
     *log = EditLog{};
     log->allow = false;
-    input->setMarkedText(u"xyz");
-    EXPECT_EQ(input->text(), u"axyd");
-    EXPECT_EQ(selectionOf(*input), (Selection{3, 3}));
-    EXPECT_EQ(markedOf(*input), (Selection{1, 3}));
+    input.setMarkedText(u"xyz");
+    EXPECT_EQ(input.text(), u"axyd");
+    EXPECT_EQ(selectionOf(input), (Selection{3, 3}));
+    EXPECT_EQ(markedOf(input), (Selection{1, 3}));
     EXPECT_EQ(log->questions.size(), 1u);
     EXPECT_EQ(log->changes, 0);
     log->allow = true;
-  }
+  });
 }
 
 // Resigning commits the composition as it stands before editing ends and the keyboard goes.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/process_info.h"
 #include "platform/headless/device.h"
 #include "platform/headless/main_loop.h"
 #include "platform/headless/notification_center.h"
@@ -134,7 +135,7 @@ TEST_F(UIKitViewTest, FirstResponderNeedsTheKeyWindow) {
   auto otherWindow = std::make_shared<UIWindow>(CGRectMake(0, 0, 390, 844));
   otherWindow->addSubview(field);
   EXPECT_FALSE(field->becomeFirstResponder()) << "in a window that is not key";
-  EXPECT_EQ(otherWindow->firstResponder(), nullptr);
+  EXPECT_EQ(HeadlessView::firstResponder(*otherWindow), nullptr);
 
   auto plain = std::make_shared<UIView>();
   keyWindow()->addSubview(plain);
@@ -142,7 +143,7 @@ TEST_F(UIKitViewTest, FirstResponderNeedsTheKeyWindow) {
 
   keyWindow()->addSubview(field);
   EXPECT_TRUE(field->becomeFirstResponder());
-  EXPECT_EQ(keyWindow()->firstResponder(), field.get());
+  EXPECT_EQ(HeadlessView::firstResponder(*keyWindow()), field.get());
 }
 
 TEST_F(UIKitViewTest, FocusChangesCallTheDelegatesInsideTheChange) {
@@ -165,7 +166,7 @@ TEST_F(UIKitViewTest, FocusChangesCallTheDelegatesInsideTheChange) {
 
   EXPECT_EQ(log->calls, (std::vector<std::string>{"field begin (focused)", "field end (unfocused)",
                                                   "view begin (focused)", "view end (unfocused)"}));
-  EXPECT_EQ(keyWindow()->firstResponder(), nullptr);
+  EXPECT_EQ(HeadlessView::firstResponder(*keyWindow()), nullptr);
 }
 
 TEST_F(UIKitViewTest, RemovingTheFocusedViewTakesTheFocusAway) {
@@ -179,7 +180,7 @@ TEST_F(UIKitViewTest, RemovingTheFocusedViewTakesTheFocusAway) {
 
   holder->removeFromSuperview();
   EXPECT_FALSE(field->isFirstResponder());
-  EXPECT_EQ(keyWindow()->firstResponder(), nullptr);
+  EXPECT_EQ(HeadlessView::firstResponder(*keyWindow()), nullptr);
   EXPECT_EQ(log->calls.back(), "field end (unfocused)");
 }
 
@@ -203,7 +204,7 @@ TEST_F(UIKitViewTest, ScreenAndDeviceReadTheSettings) {
 TEST_F(UIKitViewTest, OperatingSystemVersionTest) {
   struct Case {
     std::string version;
-    int major, minor;
+    int64_t major, minor;
     bool atLeast;
   };
   const Case cases[] = {
@@ -216,7 +217,7 @@ TEST_F(UIKitViewTest, OperatingSystemVersionTest) {
     s.systemVersion = c.version;
     HeadlessDevice::shared().apply(s);
     EXPECT_EQ(UIDevice::currentDevice().systemVersion(), c.version);
-    EXPECT_EQ(UIDevice::currentDevice().isOperatingSystemAtLeastVersion(c.major, c.minor),
+    EXPECT_EQ(NSProcessInfo::processInfo().isOperatingSystemAtLeastVersion({c.major, c.minor, 0}),
               c.atLeast)
         << '"' << c.version << "\" at least " << c.major << '.' << c.minor;
   }

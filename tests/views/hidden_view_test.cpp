@@ -26,9 +26,9 @@ class RecordingDelegate : public ZELSingleLineViewDelegate,
                           public UITextFieldDelegate,
                           public UITextViewDelegate {
  public:
-  explicit RecordingDelegate(const UITextInputView* view) : view_(view) {}
+  explicit RecordingDelegate(const UITextInput* view) : view_(view) {}
 
-  void textFieldDidDelete() override { deletes.push_back(view_->text()); }
+  void textFieldDidDelete() override { deletes.push_back(HeadlessTextInput::text(*view_)); }
 
   bool textFieldShouldChangeCharactersInRange(UITextField&, NSRange,
                                               const std::u16string&) override {
@@ -48,7 +48,7 @@ class RecordingDelegate : public ZELSingleLineViewDelegate,
   bool allowEdits = true;
 
  private:
-  const UITextInputView* view_;
+  const UITextInput* view_;
 };
 
 struct SingleLine {
