@@ -33,6 +33,7 @@
 #include "platform/headless/main_loop.h"
 #include "platform/headless/system_keyboard.h"
 #include "platform/headless/uikit.h"
+#include "platform/uikit/text_field.h"
 #include "platform/uikit/text_input.h"
 #include "validation/character_validator.h"
 #include "validation/json_text.h"
@@ -149,7 +150,7 @@ void ignoreHeight(uint64_t) {}
 void ignoreHardware(bool) {}
 
 // A shown keyboard over a field holding `text` (already valid), with the caret at `caret`.
-UITextInputView& showField(const std::u16string& text, const std::u16string& configuration) {
+UITextField& showField(const std::u16string& text, const std::u16string& configuration) {
   MainLoop::main().reset(MainLoop::Clock::Virtual);
   HeadlessDevice::shared().reset();
   CredentialStore::shared().reset();
@@ -160,7 +161,7 @@ UITextInputView& showField(const std::u16string& text, const std::u16string& con
   ZELNativeKeyboard_showKeyboard(utf16ToUtf8Lossy(text).c_str(), length, length,
                                  utf16ToUtf8Lossy(configuration).c_str());
   MainLoop::main().runFor(2 * NSEC_PER_SEC);
-  UITextInputView* input = SystemKeyboard::shared().focusedInput();
+  auto* input = dynamic_cast<UITextField*>(SystemKeyboard::shared().focusedInput());
   if (input == nullptr) std::abort();
   return *input;
 }
@@ -196,7 +197,7 @@ double seconds(std::chrono::steady_clock::duration d) {
 
 void Keystroke(benchmark::State& state, int32_t validation, bool limitAndEmoji, bool middle) {
   const std::u16string text = validText(validation, static_cast<std::size_t>(state.range(0)));
-  UITextInputView& input = showField(text, configurationFor(validation, limitAndEmoji));
+  UITextField& input = showField(text, configurationFor(validation, limitAndEmoji));
   const std::size_t caret = middle ? middleOf(text, validation) : text.size();
   const std::u16string unit(1, keystrokeFor(validation));
   std::vector<char> utf8(text.size() * 3 + kKeystrokesPerReset * 3 + 1);
@@ -281,7 +282,7 @@ double residentMiB() {
 void Memory(benchmark::State& state) {
   const std::u16string text = validText(kName, 10000);
   for (auto _ : state) {
-    UITextInputView& input = showField(text, configurationFor(kName, true));
+    UITextField& input = showField(text, configurationFor(kName, true));
     auto keystrokes = [&input](int count) {
       for (int i = 0; i < count; ++i) {
         if (i % 2 == 0) {

@@ -30,6 +30,7 @@
 #include "platform/headless/device.h"
 #include "platform/headless/log_sink.h"
 #include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/text_input.h"
 #include "sim/scenario_actions.h"
 #include "sim/world.h"
@@ -228,12 +229,12 @@ void checkInvariants() {
           "state outside KeyboardState");
   require(keyboard->unityEventQueue() != nullptr, "no event queue");
   require(keyboard->unityEventQueue()->checkInvariants(), "queue count disagrees with its chain");
-  if (const zel::UITextInputView* input = zel::SystemKeyboard::shared().focusedInput()) {
+  if (const zel::UITextInput* input = zel::SystemKeyboard::shared().focusedInput()) {
     const auto marked = input->markedTextRange();
     const auto selection = input->selectedTextRange();
     require(!marked || (marked->start.offset <= selection->start.offset &&
                         selection->end.offset <= marked->end.offset &&
-                        marked->end.offset <= int64_t(input->text().size())),
+                        marked->end.offset <= int64_t(zel::HeadlessTextInput::text(*input).size())),
             "the selection or the marked text outside the marked range or the text");
   }
 }
@@ -286,17 +287,18 @@ void compose(Reader& in) {
   std::optional<uint64_t> offset;
   if (caret < 0x80 && !text.empty()) offset = caret % (text.size() + 1);
   TRACE("compose %s caret %d\n", quoted(text).c_str(), offset ? int(*offset) : -1);
-  zel::UITextInputView* input = zel::SystemKeyboard::shared().focusedInput();
-  const std::u16string before = input != nullptr ? input->text() : u"";
+  zel::UITextInput* input = zel::SystemKeyboard::shared().focusedInput();
+  const std::u16string before = input != nullptr ? zel::HeadlessTextInput::text(*input) : u"";
   zel::sim::World::shared().compose(text, offset);
   if (input != nullptr && !text.empty()) {
     if (auto marked = input->markedTextRange()) {
       const auto from = static_cast<size_t>(marked->start.offset);
       const auto to = static_cast<size_t>(marked->end.offset);
-      require(input->text().substr(from, to - from) == text,
+      require(zel::HeadlessTextInput::text(*input).substr(from, to - from) == text,
               "marked text written back while the composition goes on");
     } else {
-      require(input->text() == before, "a refused composition changed the text");
+      require(zel::HeadlessTextInput::text(*input) == before,
+              "a refused composition changed the text");
     }
   }
 }

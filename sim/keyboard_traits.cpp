@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/foundation/utf.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/text_input.h"
 
 namespace zel::sim {
@@ -64,10 +65,10 @@ Json contentTypeName(const std::optional<UITextContentType>& type) {
 
 }  // namespace
 
-std::string keyboardTraits(UITextInputView& input) {
+std::string keyboardTraits(UITextInput& input) {
   const bool autocorrection =
       input.autocorrectionType() != static_cast<int64_t>(UITextAutocorrectionType::No);
-  const UITextInputAssistantItem& shortcut = input.inputAssistantItem();
+  const UITextInputAssistantItem& shortcut = HeadlessTextInput::inputAssistantItem(input);
   Json traits;
   traits["type"] = nameOf(input.keyboardType(), kKeyboardTypes);
   traits["returnKey"] = nameOf(input.returnKeyType(), kReturnKeys);

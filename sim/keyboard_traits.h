@@ -6,7 +6,7 @@
 #include <string>
 
 namespace zel {
-class UITextInputView;
+class UITextInput;
 }
 
 namespace zel::sim {
@@ -15,6 +15,6 @@ namespace zel::sim {
 // "spellChecking", "smartQuotes", "smartDashes", "secure", "contentType", "shortcutBar".
 // The hidden inputs leave spell checking at its default, under which it follows autocorrection;
 // the shortcut bar is on while it holds button groups.
-std::string keyboardTraits(UITextInputView& input);
+std::string keyboardTraits(UITextInput& input);
 
 }  // namespace zel::sim

@@ -36,7 +36,7 @@ bool secureEntry() {
       controller && controller->currentViewTakesPassword()) {
     return true;
   }
-  UITextInputView* focused = SystemKeyboard::shared().focusedInput();
+  UITextInput* focused = SystemKeyboard::shared().focusedInput();
   return focused != nullptr && focused->isSecureTextEntry();
 }
 
@@ -185,7 +185,7 @@ void RecordingEngine::noteState() {
 
 void RecordingEngine::noteKeyboardLocked() {
   const SystemKeyboard& keyboard = SystemKeyboard::shared();
-  UITextInputView* input = keyboard.focusedInput();
+  UITextInput* input = keyboard.focusedInput();
   if (!keyboard.isVisible() || input == nullptr) {
     lastKeyboard_.reset();
     return;

@@ -11,6 +11,7 @@
 #include "bridge/zelkeyboard.h"
 #include "platform/foundation/utf.h"
 #include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
 #include "sim/scenario.h"
@@ -30,7 +31,7 @@ std::string stripCarriageReturn(std::string line) {
 }
 
 // The input that the keyboard, shown empty under the configuration in a fresh world, serves.
-std::shared_ptr<UITextInputView> shownInput(const std::string& configurationJSON) {
+std::shared_ptr<UITextInput> shownInput(const std::string& configurationJSON) {
   World& world = World::shared();
   world.reset();
   ZELNativeKeyboard_initialize(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -38,10 +39,10 @@ std::shared_ptr<UITextInputView> shownInput(const std::string& configurationJSON
   ZELNativeKeyboard_enableUpdates();
   ZELNativeKeyboard_showKeyboard("", 0, 0, configurationJSON.c_str());
   world.runUntil(world.elapsed() + kSettle);
-  UITextInputView* input = SystemKeyboard::shared().focusedInput();
+  UITextInput* input = SystemKeyboard::shared().focusedInput();
   // A fresh world has a key window and no hardware keyboard: a show always focuses its input.
   if (input == nullptr) throw std::logic_error("the shown keyboard serves no input");
-  return std::static_pointer_cast<UITextInputView>(input->shared_from_this());
+  return {HeadlessTextInput::responder(*input).shared_from_this(), input};
 }
 
 // Runs `each` on every line of `in`, stopping at the first malformed line, failed read or
@@ -74,9 +75,9 @@ int eachLine(std::istream& in, std::ostream& out, std::ostream& err, const std::
 
 std::u16string writeBack(const std::string& configurationJSON, const std::u16string& text,
                          int32_t selectionStart, int32_t selectionEnd) {
-  const std::shared_ptr<UITextInputView> shown = shownInput(configurationJSON);
-  UITextInputView& input = *shown;
-  input.setText(text);
+  const std::shared_ptr<UITextInput> shown = shownInput(configurationJSON);
+  UITextInput& input = *shown;
+  HeadlessTextInput::setText(input, text);
   const auto length = static_cast<int64_t>(text.size());
   int64_t start = std::clamp<int64_t>(selectionStart, 0, length);
   int64_t end = std::clamp<int64_t>(selectionEnd, 0, length);
@@ -89,13 +90,13 @@ std::u16string writeBack(const std::string& configurationJSON, const std::u16str
   } else if (auto* view = dynamic_cast<UITextView*>(&input)) {
     if (auto delegate = view->delegate()) delegate->textViewDidChange(*view);
   }
-  return input.text();
+  return HeadlessTextInput::text(input);
 }
 
 std::u16string typed(const std::string& configurationJSON, const std::u16string& text) {
-  const std::shared_ptr<UITextInputView> input = shownInput(configurationJSON);
+  const std::shared_ptr<UITextInput> input = shownInput(configurationJSON);
   World::shared().type(text);
-  return input->text();
+  return HeadlessTextInput::text(*input);
 }
 
 int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bool typing,

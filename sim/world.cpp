@@ -42,7 +42,7 @@ std::vector<std::u16string> characters(const std::u16string& text) {
 }
 
 // A key outside the input method commits its composition as it stands.
-void commitComposition(UITextInputView& input) {
+void commitComposition(UITextInput& input) {
   if (input.markedTextRange()) input.unmarkText();
 }
 
@@ -71,18 +71,18 @@ void World::runUntil(int64_t target, const std::function<void()>& afterTask) {
   MainLoop::main().runUntil(start_ + target, afterTask);
 }
 
-UITextInputView* World::focused() const { return SystemKeyboard::shared().focusedInput(); }
+UITextInput* World::focused() const { return SystemKeyboard::shared().focusedInput(); }
 
 void World::type(const std::u16string& text) {
   for (const std::u16string& c : characters(text)) {
-    UITextInputView* input = focused();
+    UITextInput* input = focused();
     if (input == nullptr) return;
     SystemKeyboard::shared().typeKey(*input, c);
   }
 }
 
 void World::paste(const std::u16string& text) {
-  UITextInputView* input = focused();
+  UITextInput* input = focused();
   if (input == nullptr) return;
   commitComposition(*input);
   NSRange range;
@@ -90,13 +90,13 @@ void World::paste(const std::u16string& text) {
     range.location = static_cast<uint64_t>(selection->start.offset);
     range.length = static_cast<uint64_t>(selection->end.offset - selection->start.offset);
   } else {
-    range.location = input->text().size();
+    range.location = HeadlessTextInput::text(*input).size();
   }
   HeadlessTextInput::replaceRange(*input, range, text);
 }
 
 void World::pressReturn() {
-  UITextInputView* input = focused();
+  UITextInput* input = focused();
   if (input == nullptr) return;
   commitComposition(*input);
   input->insertText(u"\n");
@@ -104,14 +104,14 @@ void World::pressReturn() {
 
 void World::deleteBackward(int count) {
   for (int i = 0; i < count; ++i) {
-    UITextInputView* input = focused();
+    UITextInput* input = focused();
     if (input == nullptr) return;
     input->deleteBackward();
   }
 }
 
 void World::select(int64_t start, int64_t end) {
-  UITextInputView* input = focused();
+  UITextInput* input = focused();
   if (input == nullptr) return;
   if (start > end) std::swap(start, end);
   if (auto marked = input->markedTextRange();
@@ -123,18 +123,18 @@ void World::select(int64_t start, int64_t end) {
 }
 
 void World::dismissKeyboard() {
-  if (UITextInputView* input = focused()) input->resignFirstResponder();
+  if (UITextInput* input = focused()) HeadlessTextInput::responder(*input).resignFirstResponder();
 }
 
 void World::autofill(const std::u16string& text) {
-  UITextInputView* input = focused();
+  UITextInput* input = focused();
   if (input == nullptr) return;
   commitComposition(*input);
-  HeadlessTextInput::replaceRange(*input, {0, input->text().size()}, text);
+  HeadlessTextInput::replaceRange(*input, {0, HeadlessTextInput::text(*input).size()}, text);
 }
 
 World::Composing World::compose(const std::u16string& text, std::optional<uint64_t> caret) {
-  UITextInputView* input = focused();
+  UITextInput* input = focused();
   if (input == nullptr) return Composing::Done;
   if (text.empty() && !input->markedTextRange()) return Composing::Done;
   if (input->isSecureTextEntry()) return Composing::SecureInput;
@@ -143,14 +143,14 @@ World::Composing World::compose(const std::u16string& text, std::optional<uint64
 }
 
 World::Composing World::commit(const std::optional<std::u16string>& text) {
-  UITextInputView* input = focused();
+  UITextInput* input = focused();
   if (input == nullptr) return Composing::Done;
   const std::optional<UITextRange> marked = input->markedTextRange();
   if (!marked) return Composing::NoMarkedText;
   // While marked text exists, inserted text replaces it: the input method's commit.
-  input->insertText(text.value_or(
-      input->text().substr(static_cast<size_t>(marked->start.offset),
-                           static_cast<size_t>(marked->end.offset - marked->start.offset))));
+  input->insertText(text.value_or(HeadlessTextInput::text(*input).substr(
+      static_cast<size_t>(marked->start.offset),
+      static_cast<size_t>(marked->end.offset - marked->start.offset))));
   return Composing::Done;
 }
 

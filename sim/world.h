@@ -13,7 +13,7 @@
 #include "platform/headless/device.h"
 
 namespace zel {
-class UITextInputView;
+class UITextInput;
 }
 
 namespace zel::sim {
@@ -64,7 +64,7 @@ class World {
 
  private:
   World();
-  UITextInputView* focused() const;
+  UITextInput* focused() const;
   int64_t start_ = 0;
 };
 

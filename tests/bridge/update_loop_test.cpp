@@ -309,7 +309,7 @@ TEST_F(UpdateLoopTest, AShowWhileTheKeyboardIsStillJudgedVisibleCompletesOnTheNe
   ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
 
   // The user dismisses it: a cancel, after which nothing judges the keyboard gone.
-  keyboard().input().resignFirstResponder();
+  userDismisses();
   seconds(1);
   ASSERT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
   ASSERT_EQ(internals().currentKeyboardHeight(), 0u);
