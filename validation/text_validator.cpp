@@ -397,8 +397,8 @@ void ZELTextValidator::judgeAll(const std::u16string& input, int32_t caretPositi
       // A pair is judged as the character it encodes, a lone surrogate dropped.
       const auto next = static_cast<std::size_t>(i) + 1;
       if (U16_IS_LEAD(c) && next < input.size() && U16_IS_TRAIL(input[next])) {
-        const char32_t character =
-            judgeCharacter(U16_GET_SUPPLEMENTARY(c, input[next]), accepted.data(), n, n);
+        const char32_t character = judgeCharacter(
+            static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, input[next])), accepted.data(), n, n);
         ++i;
         if (character != 0) {
           for (const char16_t half : {U16_LEAD(character), U16_TRAIL(character)}) {
