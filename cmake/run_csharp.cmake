@@ -1,7 +1,9 @@
-# cmake -DMONO=… -DPROGRAM=file [-DARGS=a|b] [-DFULL_AOT=ON -DMONO_PATH=a:b] [-DLIBDIRS=a:b]
-#       [-DPRELOAD=a:b] [-DLSAN_SUPPRESSIONS=file] [-DSKIP=reason] -P run_csharp.cmake
-# Runs a C# program with Mono, under its JIT or in full AOT mode; it exits non-zero on a failed
-# check. PRELOAD is loaded ahead of everything (a sanitizer's runtime).
+# cmake -DMONO=… -DPROGRAM=file [-DARGS=a|b] [-DFULL_AOT=ON] [-DMONO_PATH=a:b] [-DLIBDIRS=a:b]
+#       [-DPRELOAD=a:b] [-DLSAN_SUPPRESSIONS=file] [-DEXPECT=regex] [-DSKIP=reason]
+#       -P run_csharp.cmake
+# Runs a C# program with Mono, under its JIT or in full AOT mode; it fails when the program exits
+# non-zero or its output does not match EXPECT. PRELOAD is loaded ahead of everything (a
+# sanitizer's runtime).
 if(SKIP)
   message("SKIPPED: ${SKIP}")
   return()
@@ -14,8 +16,10 @@ endif()
 if(MONO_PATH)
   set(ENV{MONO_PATH} "${MONO_PATH}")
 endif()
-if(LIBDIRS)
+if(LIBDIRS AND DEFINED ENV{LD_LIBRARY_PATH})
   set(ENV{LD_LIBRARY_PATH} "${LIBDIRS}:$ENV{LD_LIBRARY_PATH}")
+elseif(LIBDIRS)
+  set(ENV{LD_LIBRARY_PATH} "${LIBDIRS}")
 endif()
 if(PRELOAD)
   set(ENV{LD_PRELOAD} "${PRELOAD}")
@@ -28,4 +32,7 @@ execute_process(COMMAND ${MONO} ${_mode} ${PROGRAM} ${ARGS}
 message("${_out}${_err}")
 if(NOT _rc EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} failed (exit ${_rc})")
+endif()
+if(EXPECT AND NOT "${_out}" MATCHES "${EXPECT}")
+  message(FATAL_ERROR "${PROGRAM}: its output does not match ${EXPECT}")
 endif()

@@ -109,7 +109,7 @@ std::vector<bool> nullEntries(const ZELEngineCallbacks& c) {
 // The C# event each delegate the binding hands to native code raises, in the ABI's order: the
 // delegate field, the static method it holds, the event that method raises.
 std::vector<std::string> csharpEvents() {
-  const std::string binding = sourceFile("bindings/csharp/NativeKeyboard.cs");
+  const std::string binding = sourceFile("bindings/com.zel.keyboard/Runtime/NativeKeyboard.cs");
   std::vector<std::string> fields = argumentsAfter(binding, "Native.ZELNativeKeyboard_initialize(");
   for (const std::string& field :
        argumentsAfter(binding, "Native.ZELNativeKeyboard_setCompositionCallback(")) {
