@@ -7,6 +7,9 @@
 #   csharp.binding_full_aot  the same program in Mono's full AOT mode, where handing native code
 #                            a lambda or an instance method fails: the binding is safe where
 #                            scripts are compiled ahead of time
+#   csharp.import.*          the library the binding imports from, by reflection, for each build
+#                            target's defines
+#   csharp.unsupported.*     the binding without libzelkeyboard, or with one of another version
 #   csharp.nunit             the package's play-mode tests with Debian's NUnit console runner
 #   csharp.nunit_full_aot    the same in full AOT mode (the runner and all it loads compiled once)
 #   example.csharp           the chat box sample's tests, with NUnit
@@ -29,6 +32,18 @@ find_program(ZEL_MCS mcs)
 find_program(ZEL_MONO mono)
 set(_cs_tests csharp.binding csharp.binding_full_aot example.csharp csharp.plugin_folder
   csharp.nunit csharp.nunit_full_aot)
+# Each build target's defines, as Unity sets them, and the library the binding must then import.
+set(_cs_imports default|zelkeyboard| static|__Internal|ZEL_KEYBOARD_STATIC
+  ios|__Internal|UNITY_IOS tvos|__Internal|UNITY_TVOS
+  ios_editor|zelkeyboard|UNITY_IOS,UNITY_EDITOR tvos_editor|zelkeyboard|UNITY_TVOS,UNITY_EDITOR)
+set(_cs_unsupported absent handler other_version)
+foreach(_case ${_cs_imports})
+  string(REGEX REPLACE "[|].*" "" _variant ${_case})
+  list(APPEND _cs_tests csharp.import.${_variant})
+endforeach()
+foreach(_case ${_cs_unsupported})
+  list(APPEND _cs_tests csharp.unsupported.${_case})
+endforeach()
 set(_cs_run ${PROJECT_SOURCE_DIR}/cmake/run_csharp.cmake)
 
 if(NOT ZEL_MCS OR NOT ZEL_MONO)
@@ -89,15 +104,29 @@ _zel_mcs(${_cs_lib} library SOURCES ${_cs_binding})
 _zel_mcs(${_cs_sim} library SOURCES ${_cs_testing} REFERENCES ${_cs_lib})
 _zel_mcs(${_cs_test} exe SOURCES ${_cs_sources}/BindingTest.cs REFERENCES ${_cs_lib} ${_cs_sim})
 _zel_mcs(${_cs_chat} library SOURCES ${_cs_sample} REFERENCES ${_cs_lib})
+_zel_mcs(${_cs}/ImportCheck.exe exe SOURCES ${_cs_sources}/ImportCheck.cs)
+_zel_mcs(${_cs}/Unsupported.exe exe SOURCES ${_cs_sources}/Unsupported.cs REFERENCES ${_cs_lib})
 if(NOT _cs_nunit_skip)
   _zel_mcs(${_cs_nunit_tests} library SOURCES ${_cs_package_tests}
     REFERENCES ${_cs_lib} ${_cs_sim} ${ZEL_NUNIT_FRAMEWORK})
   _zel_mcs(${_cs_chat_tests} library SOURCES ${_cs_sample_tests}
     REFERENCES ${_cs_lib} ${_cs_sim} ${_cs_chat} ${ZEL_NUNIT_FRAMEWORK})
 endif()
-# The variant for a plugin linked statically into the application must compile as well.
-_zel_mcs(${_cs}/static/Zel.Keyboard.dll library SOURCES ${_cs_binding}
-  DEFINES ZEL_KEYBOARD_STATIC)
+# The binding as each build target compiles it, beside the others: the defines Unity sets.
+foreach(_case ${_cs_imports})
+  string(REPLACE "|" ";" _case "${_case}|")
+  list(GET _case 0 _variant)
+  list(GET _case 2 _defines)
+  string(REPLACE "," ";" _defines "${_defines}")
+  _zel_mcs(${_cs}/imports/${_variant}/Zel.Keyboard.dll library SOURCES ${_cs_binding}
+    DEFINES ${_defines})
+endforeach()
+
+# A libzelkeyboard that offers only its version, for the binding to refuse.
+add_library(zel_keyboard_stub SHARED ${_cs_sources}/stub_keyboard.c)
+target_link_libraries(zel_keyboard_stub PRIVATE zel_options)
+set_target_properties(zel_keyboard_stub PROPERTIES OUTPUT_NAME zelkeyboard
+  LIBRARY_OUTPUT_DIRECTORY ${_cs}/other_version)
 
 # What the runs need around them: the libraries and, in a sanitizer build, the sanitizer's runtime
 # ahead of everything, with the C++ runtime whose exceptions it intercepts (Mono, a C program,
@@ -229,6 +258,28 @@ add_test(NAME csharp.plugin_folder COMMAND ${CMAKE_COMMAND} ${_cs_env} "-DSKIP=$
   -DREADELF=${CMAKE_READELF} "-DASSEMBLIES=${_cs_lib}|${_cs_sim}|${_cs_test}"
   -DARGS=${PROJECT_VERSION} -DCHECK=${_cs_check} -DVERSION=${PROJECT_VERSION}
   -P ${PROJECT_SOURCE_DIR}/cmake/plugin_folder_test.cmake)
+
+foreach(_case ${_cs_imports})
+  string(REPLACE "|" ";" _case "${_case}")
+  list(GET _case 0 _variant)
+  list(GET _case 1 _library)
+  add_test(NAME csharp.import.${_variant} COMMAND ${CMAKE_COMMAND} -DMONO=${ZEL_MONO}
+    -DPROGRAM=${_cs}/ImportCheck.exe
+    "-DARGS=${_cs}/imports/${_variant}/Zel.Keyboard.dll|${_library}" -P ${_cs_run})
+endforeach()
+
+# Without the library on any path; with it, but of another version.
+foreach(_case ${_cs_unsupported})
+  set(_where)
+  set(_args)
+  if(_case STREQUAL "handler")
+    set(_args -DARGS=handler)
+  elseif(_case STREQUAL "other_version")
+    set(_where -DLIBDIRS=$<TARGET_FILE_DIR:zel_keyboard_stub>)
+  endif()
+  add_test(NAME csharp.unsupported.${_case} COMMAND ${CMAKE_COMMAND} ${_cs_env} "-DSKIP=${_cs_skip}"
+    -DISOLATED=ON ${_where} ${_args} -DPROGRAM=${_cs}/Unsupported.exe -P ${_cs_run})
+endforeach()
 
 # _zel_nunit(NAME SKIP ASSEMBLY [FULL_AOT]): NUnit's console runner on ASSEMBLY, in one process
 # and one application domain as the full AOT mode allows; every test must have run, none been

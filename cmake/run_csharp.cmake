@@ -1,8 +1,9 @@
-# cmake -DMONO=… -DPROGRAM=file [-DARGS=a|b] [-DFULL_AOT=ON] [-DMONO_PATH=a:b] [-DLIBDIRS=a:b]
-#       [-DPRELOAD=a:b] [-DLSAN_SUPPRESSIONS=file] [-DEXPECT=regex] [-DSKIP=reason]
+# cmake -DMONO=… -DPROGRAM=file [-DARGS=a|b] [-DFULL_AOT=ON] [-DMONO_PATH=a:b] [-DISOLATED=ON]
+#       [-DLIBDIRS=a:b] [-DPRELOAD=a:b] [-DLSAN_SUPPRESSIONS=file] [-DEXPECT=regex] [-DSKIP=reason]
 #       -P run_csharp.cmake
 # Runs a C# program with Mono, under its JIT or in full AOT mode; it fails when the program exits
-# non-zero or its output does not match EXPECT. PRELOAD is loaded ahead of everything (a
+# non-zero or its output does not match EXPECT. ISOLATED drops the library and assembly paths the
+# run inherits, so that only LIBDIRS is searched. PRELOAD is loaded ahead of everything (a
 # sanitizer's runtime).
 if(SKIP)
   message("SKIPPED: ${SKIP}")
@@ -12,6 +13,10 @@ string(REPLACE "|" ";" ARGS "${ARGS}")
 set(_mode)
 if(FULL_AOT)
   set(_mode --full-aot)
+endif()
+if(ISOLATED)
+  unset(ENV{LD_LIBRARY_PATH})
+  unset(ENV{MONO_PATH})
 endif()
 if(MONO_PATH)
   set(ENV{MONO_PATH} "${MONO_PATH}")

@@ -1,5 +1,6 @@
-// What the binding shares for crossing into native code: the library's name, UTF-8 in both
-// directions, and the attribute that marks a method native code may call.
+// What the binding shares for crossing into native code: the library's name, how to tell that it
+// cannot be loaded, UTF-8 in both directions, and the attribute that marks a method native code
+// may call.
 
 using System;
 using System.Runtime.InteropServices;
@@ -27,13 +28,47 @@ namespace Zel.Keyboard
 
     internal static class Interop
     {
-        // A plugin linked statically into the application is imported from the application
-        // itself; otherwise from libzelkeyboard beside it.
-#if ZEL_KEYBOARD_STATIC
+        // An iOS or tvOS player links the plugin statically into the application, so it is
+        // imported from the application itself; the Editor and every other player load
+        // libzelkeyboard beside the game. ZEL_KEYBOARD_STATIC forces the static form.
+#if ZEL_KEYBOARD_STATIC || ((UNITY_IOS || UNITY_TVOS) && !UNITY_EDITOR)
         internal const string Library = "__Internal";
 #else
         internal const string Library = "zelkeyboard";
 #endif
+
+        // What the runtime throws when an imported library or one of its functions is missing,
+        // or the library is not one this process can load.
+        internal static bool IsLoadFailure(Exception exception)
+        {
+            return exception is DllNotFoundException || exception is EntryPointNotFoundException ||
+                   exception is BadImageFormatException;
+        }
+
+        // Why the functions that imports declares cannot be called, or null when they can: probe
+        // calls one of them, then all of them are resolved ahead, so that a library of another
+        // version is found before any call. A runtime that cannot resolve ahead (one that links
+        // every import statically) is taken at the probe's word.
+        internal static Exception LoadFailure(Type imports, Action probe)
+        {
+            try
+            {
+                probe();
+            }
+            catch (Exception e)
+            {
+                if (IsLoadFailure(e)) return e;
+            }
+            try
+            {
+                Marshal.PrelinkAll(imports);
+            }
+            catch (Exception e)
+            {
+                if (IsLoadFailure(e)) return e;
+            }
+            return null;
+        }
 
         // A string as NUL-terminated UTF-8; null goes as the empty string. An unpaired
         // surrogate becomes U+FFFD, as the bridge would read it anyway.

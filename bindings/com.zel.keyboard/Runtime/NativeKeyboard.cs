@@ -5,10 +5,15 @@
 // in static fields for the life of the process, so the binding works where scripts are compiled
 // ahead of time. Events are raised synchronously on the thread that runs the bridge's main loop;
 // a handler that throws never unwinds into native code: the exception goes to
-// UnhandledException and the remaining handlers still run.
+// UnhandledException, or to standard error without a handler there, and the remaining handlers
+// still run.
+//
+// Where the native library cannot be loaded, IsSupported is false and every other member does
+// nothing: the first call says so once, the same way, and no event is ever raised.
 
 using System;
 using System.Runtime.InteropServices;
+using System.Threading;
 
 namespace Zel.Keyboard
 {
@@ -34,80 +39,103 @@ namespace Zel.Keyboard
         // (its marked text), in UTF-16 code units; -1, -1 once the composition ends. Raised before
         // the TextEditUpdated of the same change, and only when the range changes.
         public static event Action<int, int> CompositionChanged;
-        // An exception thrown by a handler of one of the events above.
+        // An exception thrown by a handler of one of the events above, and the
+        // NotSupportedException that the first call reports where the native library cannot be
+        // loaded. Without a handler here each is written to standard error, a handler's with the
+        // event's name and the stack trace.
         public static event Action<Exception> UnhandledException;
+
+        // Whether the native library is loaded and offers every function the binding calls. It is
+        // looked up on first use and is the one member that never reports anything.
+        public static bool IsSupported
+        {
+            get { return Library.Failure == null; }
+        }
 
         // Makes the bridge's controller (a later call replaces it) on the thread that runs the
         // main loop. Events may be subscribed before; updates are not enabled by it.
         public static void Initialize()
         {
-            Native.ZELNativeKeyboard_initialize(
-                textEditUpdate, keyboardShow, keyboardHide, keyboardDone, keyboardNext,
-                keyboardCancel, specialKeyPressed, keyboardHeightChanged, hardwareKeyboardChanged);
-            // The composition callback belongs to the controller just made.
-            Native.ZELNativeKeyboard_setCompositionCallback(compositionChanged);
+            Library.Call(() =>
+            {
+                Native.ZELNativeKeyboard_initialize(textEditUpdate, keyboardShow, keyboardHide,
+                                                    keyboardDone, keyboardNext, keyboardCancel,
+                                                    specialKeyPressed, keyboardHeightChanged,
+                                                    hardwareKeyboardChanged);
+                // The composition callback belongs to the controller just made.
+                Native.ZELNativeKeyboard_setCompositionCallback(compositionChanged);
+            });
         }
 
-        public static void EnableUpdates() { Native.ZELNativeKeyboard_enableUpdates(); }
+        public static void EnableUpdates() { Library.Call(Native.ZELNativeKeyboard_enableUpdates); }
 
-        public static void DisableUpdates() { Native.ZELNativeKeyboard_disableUpdates(); }
+        public static void DisableUpdates()
+        {
+            Library.Call(Native.ZELNativeKeyboard_disableUpdates);
+        }
 
         // A null configuration gives the bridge's defaults.
         public static void Show(string text, int selectionStart, int selectionEnd,
                                 KeyboardConfiguration configuration)
         {
             string json = configuration == null ? "{}" : configuration.ToJson();
-            Native.ZELNativeKeyboard_showKeyboard(Interop.ToUtf8(text), selectionStart,
-                                                  selectionEnd, Interop.ToUtf8(json));
+            Library.Call(() => Native.ZELNativeKeyboard_showKeyboard(
+                             Interop.ToUtf8(text), selectionStart, selectionEnd,
+                             Interop.ToUtf8(json)));
         }
 
-        public static void Hide() { Native.ZELNativeKeyboard_hideKeyboard(); }
+        public static void Hide() { Library.Call(Native.ZELNativeKeyboard_hideKeyboard); }
 
         // Focuses the current input again, 0.1 s later.
-        public static void Restore() { Native.ZELNativeKeyboard_restoreKeyboard(); }
+        public static void Restore() { Library.Call(Native.ZELNativeKeyboard_restoreKeyboard); }
 
         // The engine's own change of text and selection; only the newest one posted is applied.
         public static void UpdateTextEdit(string text, int selectionStart, int selectionEnd)
         {
-            Native.ZELNativeKeyboard_updateTextEdit(Interop.ToUtf8(text), selectionStart,
-                                                    selectionEnd);
+            Library.Call(() => Native.ZELNativeKeyboard_updateTextEdit(
+                             Interop.ToUtf8(text), selectionStart, selectionEnd));
         }
 
         public static void RequestTextEditUpdate()
         {
-            Native.ZELNativeKeyboard_requestTextEditUpdate();
+            Library.Call(Native.ZELNativeKeyboard_requestTextEditUpdate);
         }
 
         public static void EnableHardwareKeyboardUpdates()
         {
-            Native.ZELNativeKeyboard_enableHardwareKeyboardUpdates();
+            Library.Call(Native.ZELNativeKeyboard_enableHardwareKeyboardUpdates);
         }
 
         public static void DisableHardwareKeyboardUpdates()
         {
-            Native.ZELNativeKeyboard_disableHardwareKeyboardUpdates();
+            Library.Call(Native.ZELNativeKeyboard_disableHardwareKeyboardUpdates);
         }
 
         // Saves the user name and password typed into the autofill inputs for the domain.
         public static void SaveCredentials(string domain)
         {
-            Native.ZELNativeKeyboard_saveCredentials(Interop.ToUtf8(domain));
+            Library.Call(() => Native.ZELNativeKeyboard_saveCredentials(Interop.ToUtf8(domain)));
         }
 
+        // 0 where the native library cannot be loaded, as there is no screen to measure.
         public static double PixelsToPoints(double pixels)
         {
-            return Native.ZELUtil_pixelToPoints(pixels);
+            return Library.Call(() => Native.ZELUtil_pixelToPoints(pixels), 0.0);
         }
 
         public static double PointsToPixels(double points)
         {
-            return Native.ZELUtil_pointsToPixels(points);
+            return Library.Call(() => Native.ZELUtil_pointsToPixels(points), 0.0);
         }
 
-        // The loaded library's version, "MAJOR.MINOR.PATCH".
+        // The loaded library's version, "MAJOR.MINOR.PATCH"; null where it cannot be loaded.
         public static string Version
         {
-            get { return Interop.FromUtf8(Native.ZELNativeKeyboard_version()); }
+            get
+            {
+                return Library.Call(() => Interop.FromUtf8(Native.ZELNativeKeyboard_version()),
+                                    null);
+            }
         }
 
         // The callbacks: static methods, each kept alive by a static delegate. Each body is
@@ -128,45 +156,45 @@ namespace Zel.Keyboard
                 {
                     Native.ZELNativeKeyboard_freeString(text);
                 }
-                Raise(TextEditUpdated,
+                Raise(TextEditUpdated, nameof(TextEditUpdated),
                       h => ((Action<string, int, int>)h)(value, selectionStart, selectionEnd));
             }
-            catch (Exception e) { Report(e); }
+            catch (Exception e) { Failed(nameof(TextEditUpdated), e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.NotifyCallback))]
         static void OnKeyboardShow()
         {
-            try { Raise(Shown); }
-            catch (Exception e) { Report(e); }
+            try { Raise(Shown, nameof(Shown)); }
+            catch (Exception e) { Failed(nameof(Shown), e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.NotifyCallback))]
         static void OnKeyboardHide()
         {
-            try { Raise(Hidden); }
-            catch (Exception e) { Report(e); }
+            try { Raise(Hidden, nameof(Hidden)); }
+            catch (Exception e) { Failed(nameof(Hidden), e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.NotifyCallback))]
         static void OnKeyboardDone()
         {
-            try { Raise(Done); }
-            catch (Exception e) { Report(e); }
+            try { Raise(Done, nameof(Done)); }
+            catch (Exception e) { Failed(nameof(Done), e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.NotifyCallback))]
         static void OnKeyboardNext()
         {
-            try { Raise(Next); }
-            catch (Exception e) { Report(e); }
+            try { Raise(Next, nameof(Next)); }
+            catch (Exception e) { Failed(nameof(Next), e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.NotifyCallback))]
         static void OnKeyboardCancel()
         {
-            try { Raise(Cancelled); }
-            catch (Exception e) { Report(e); }
+            try { Raise(Cancelled, nameof(Cancelled)); }
+            catch (Exception e) { Failed(nameof(Cancelled), e); }
         }
 
         // Key code 1 is the delete key, the only one the bridge sends.
@@ -175,9 +203,9 @@ namespace Zel.Keyboard
         {
             try
             {
-                if (keyCode == 1) Raise(DeletePressed);
+                if (keyCode == 1) Raise(DeletePressed, nameof(DeletePressed));
             }
-            catch (Exception e) { Report(e); }
+            catch (Exception e) { Failed(nameof(DeletePressed), e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.KeyboardHeightChangedCallback))]
@@ -186,53 +214,140 @@ namespace Zel.Keyboard
             try
             {
                 long value = pixels > long.MaxValue ? long.MaxValue : (long)pixels;
-                Raise(HeightChanged, h => ((Action<long>)h)(value));
+                Raise(HeightChanged, nameof(HeightChanged), h => ((Action<long>)h)(value));
             }
-            catch (Exception e) { Report(e); }
+            catch (Exception e) { Failed(nameof(HeightChanged), e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.HardwareKeyboardChangedCallback))]
         static void OnHardwareKeyboardChanged(bool connected)
         {
-            try { Raise(HardwareKeyboardChanged, h => ((Action<bool>)h)(connected)); }
-            catch (Exception e) { Report(e); }
+            try
+            {
+                Raise(HardwareKeyboardChanged, nameof(HardwareKeyboardChanged),
+                      h => ((Action<bool>)h)(connected));
+            }
+            catch (Exception e) { Failed(nameof(HardwareKeyboardChanged), e); }
         }
 
         [MonoPInvokeCallback(typeof(Native.CompositionChangedCallback))]
         static void OnCompositionChanged(int start, int end)
         {
-            try { Raise(CompositionChanged, h => ((Action<int, int>)h)(start, end)); }
-            catch (Exception e) { Report(e); }
+            try
+            {
+                Raise(CompositionChanged, nameof(CompositionChanged),
+                      h => ((Action<int, int>)h)(start, end));
+            }
+            catch (Exception e) { Failed(nameof(CompositionChanged), e); }
         }
 
-        static void Raise(Action handlers) { Raise(handlers, h => ((Action)h)()); }
-
-        // Calls every handler in turn, whatever the ones before it threw.
-        static void Raise(Delegate handlers, Action<Delegate> call)
+        static void Raise(Action handlers, string name)
         {
-            if (handlers == null) return;
+            Raise(handlers, name, h => ((Action)h)());
+        }
+
+        // Calls every handler in turn, whatever the ones before it threw; none once the library
+        // has failed a call.
+        static void Raise(Delegate handlers, string name, Action<Delegate> call)
+        {
+            if (handlers == null || Library.Failure != null) return;
             foreach (Delegate handler in handlers.GetInvocationList())
             {
                 try { call(handler); }
-                catch (Exception e) { Report(e); }
+                catch (Exception e)
+                {
+                    Report(e, "a handler of NativeKeyboard." + name + " threw " + e);
+                }
             }
         }
 
-        // An UnhandledException handler that throws as well is dropped, and so is anything else
-        // thrown here: this is the last stop before native code.
-        static void Report(Exception exception)
+        // The binding itself failed inside a callback, outside any handler.
+        static void Failed(string name, Exception exception)
+        {
+            Report(exception, "NativeKeyboard." + name + " failed: " + exception);
+        }
+
+        // Hands the exception to UnhandledException, or writes line to standard error when
+        // nothing subscribed there. A handler of UnhandledException that throws as well is
+        // written there too, and the next one still runs. Nothing thrown leaves: this is the
+        // last stop before native code.
+        static void Report(Exception exception, string line)
         {
             try
             {
                 Action<Exception> handlers = UnhandledException;
-                if (handlers == null) return;
+                if (handlers == null)
+                {
+                    WriteError(line);
+                    return;
+                }
                 foreach (Action<Exception> handler in handlers.GetInvocationList())
                 {
                     try { handler(exception); }
-                    catch (Exception) { }
+                    catch (Exception e)
+                    {
+                        WriteError("a handler of NativeKeyboard.UnhandledException threw " + e);
+                    }
                 }
             }
             catch (Exception) { }
+        }
+
+        static void WriteError(string line)
+        {
+            try { Console.Error.WriteLine("Zel.Keyboard: " + line); }
+            catch (Exception) { }
+        }
+
+        // The native library's state: why it cannot serve, or null while it can, and whether
+        // that has been said.
+        static class Library
+        {
+            static Exception failure = Interop.LoadFailure(
+                typeof(Native), () => Native.ZELNativeKeyboard_version());
+            static int told;
+
+            internal static Exception Failure
+            {
+                get { return Volatile.Read(ref failure); }
+            }
+
+            // Makes a native call where the library serves. A call that finds a function missing
+            // all the same (where it could not be looked up ahead) ends its use.
+            internal static void Call(Action call)
+            {
+                Call<object>(() =>
+                {
+                    call();
+                    return null;
+                }, null);
+            }
+
+            internal static T Call<T>(Func<T> call, T otherwise)
+            {
+                if (Failure == null)
+                {
+                    try
+                    {
+                        return call();
+                    }
+                    catch (Exception e)
+                    {
+                        if (!Interop.IsLoadFailure(e)) throw;
+                        Interlocked.CompareExchange(ref failure, e, null);
+                    }
+                }
+                if (Interlocked.Exchange(ref told, 1) == 0)
+                {
+                    var notice = new NotSupportedException(
+                        "NativeKeyboard is not supported here, so it does nothing: " +
+                            "the native library \"" + Interop.Library + "\" cannot be loaded (" +
+                            Failure.Message + ")",
+                        Failure);
+                    Report(notice, notice.Message);
+                }
+                return otherwise;
+            }
         }
 
         static readonly Native.TextEditUpdateCallback textEditUpdate = OnTextEditUpdate;

@@ -2,7 +2,9 @@
 // and the virtual main loop that drives the bridge. Test-only: a game never ships it.
 //
 // Call it from one thread, the one that called NativeKeyboard.Initialize; Reset() comes first,
-// before Initialize. The lines are those of the scenario format.
+// before Initialize. The lines are those of the scenario format. It needs the headless libraries
+// (libzelsim beside libzelkeyboard), which only the Linux Editor's plugin folder holds: a test
+// elsewhere checks IsSupported first and is ignored without them.
 
 using System;
 using System.Runtime.InteropServices;
@@ -11,6 +13,12 @@ namespace Zel.Keyboard.Testing
 {
     public static class Simulator
     {
+        // Whether both native libraries are loaded, so that the other members can be called.
+        public static bool IsSupported
+        {
+            get { return NativeKeyboard.IsSupported && Probe.Failure == null; }
+        }
+
         // Resets the virtual main loop (dropping every pending task), the device and the
         // credential store; time 0 is now.
         public static void Reset() { Native.ZELSim_reset(); }
@@ -54,6 +62,13 @@ namespace Zel.Keyboard.Testing
         }
 
         static string LastError() { return Interop.FromUtf8(Native.ZELSim_lastError()); }
+
+        // Looked up when first asked.
+        static class Probe
+        {
+            internal static readonly Exception Failure =
+                Interop.LoadFailure(typeof(Native), () => Native.ZELSim_now());
+        }
 
         // The C API of zelsim.h.
         static class Native

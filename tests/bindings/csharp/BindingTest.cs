@@ -6,6 +6,7 @@
 
 using System;
 using System.Collections.Generic;
+using System.IO;
 using Zel.Keyboard;
 using Zel.Keyboard.Testing;
 
@@ -58,8 +59,10 @@ public static class BindingTest
         NativeKeyboard.HardwareKeyboardChanged += connected => heard.Add("hardware " + connected);
         NativeKeyboard.CompositionChanged += (start, end) =>
             heard.Add("composition " + start + " " + end);
-        NativeKeyboard.UnhandledException += e => unhandled.Add(e);
+        NativeKeyboard.UnhandledException += Collect;
     }
+
+    static void Collect(Exception exception) { unhandled.Add(exception); }
 
     static CharacterCondition InRange(char low, char high)
     {
@@ -237,6 +240,53 @@ public static class BindingTest
         }
     }
 
+    // Where nothing handles UnhandledException, a handler's exception is written to standard
+    // error with the event's name and the stack trace; so is one thrown by a handler of
+    // UnhandledException itself.
+    static void ExceptionsOnStandardError()
+    {
+        Action shownThrower = () =>
+        {
+            throw new InvalidOperationException("shown handler failed");
+        };
+        Action<Exception> reportThrower = e =>
+        {
+            throw new InvalidOperationException("reporter failed");
+        };
+        var cases = new[]
+        {
+            new { Reporter = (Action<Exception>)null,
+                  Written = "Zel.Keyboard: a handler of NativeKeyboard.Shown threw " +
+                            "System.InvalidOperationException: shown handler failed" },
+            new { Reporter = reportThrower,
+                  Written = "Zel.Keyboard: a handler of NativeKeyboard.UnhandledException threw " +
+                            "System.InvalidOperationException: reporter failed" },
+        };
+        foreach (var c in cases)
+        {
+            HideAll();
+            NativeKeyboard.UnhandledException -= Collect;
+            NativeKeyboard.UnhandledException += c.Reporter;
+            NativeKeyboard.Shown += shownThrower;
+            var error = new StringWriter();
+            TextWriter standardError = Console.Error;
+            Console.SetError(error);
+            NativeKeyboard.Show("", 0, 0, null);
+            Simulator.RunFor(1);
+            Console.SetError(standardError);
+            NativeKeyboard.Shown -= shownThrower;
+            NativeKeyboard.UnhandledException -= c.Reporter;
+            NativeKeyboard.UnhandledException += Collect;
+            string written = error.ToString();
+            string[] lines = written.Split('\n');
+            Check("on standard error: " + c.Written,
+                  lines.Length > 2 && lines[0] == c.Written &&
+                      lines[1].TrimStart().StartsWith("at ", StringComparison.Ordinal),
+                  written);
+            Expect("heard despite: " + c.Written, "shown", "height 1008");
+        }
+    }
+
     public static int Main(string[] args)
     {
         // First, so that libzelsim is loaded before libzelkeyboard, as by a host that resets the
@@ -377,6 +427,7 @@ public static class BindingTest
 
         Requests();
         ThrowingHandlers();
+        ExceptionsOnStandardError();
 
         try
         {

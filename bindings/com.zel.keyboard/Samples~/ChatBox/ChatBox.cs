@@ -92,12 +92,14 @@ namespace Zel.Keyboard.Samples
     }
 
     // The game's start-up: once, on the main thread, before any chat box is tapped (a
-    // MonoBehaviour's Start).
+    // MonoBehaviour's Start). A handler of the keyboard's events that throws is written to
+    // standard error, which the player log keeps; in Unity,
+    // NativeKeyboard.UnhandledException += UnityEngine.Debug.LogException; shows it in the
+    // Console instead.
     public static class Game
     {
         public static void Start()
         {
-            NativeKeyboard.UnhandledException += e => Console.Error.WriteLine("chat box: " + e);
             NativeKeyboard.Initialize();
             NativeKeyboard.EnableUpdates();
         }

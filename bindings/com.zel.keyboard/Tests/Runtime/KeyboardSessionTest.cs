@@ -21,6 +21,8 @@ namespace Zel.Keyboard.Tests
         [SetUp]
         public void StartASession()
         {
+            if (!Simulator.IsSupported)
+                Assert.Ignore("the simulator needs the headless libraries of the Linux Editor");
             // The world first, then the bridge on it.
             Simulator.Reset();
             heard.Clear();

@@ -17,6 +17,8 @@ namespace Zel.Keyboard.Samples.Tests
         [SetUp]
         public void StartTheGame()
         {
+            if (!Simulator.IsSupported)
+                Assert.Ignore("the simulator needs the headless libraries of the Linux Editor");
             Simulator.Reset();
             Game.Start();
             chat = OpenBox();
