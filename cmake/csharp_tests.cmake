@@ -156,7 +156,11 @@ elseif(ZEL_SANITIZE)
   set(_cs_skip "Mono cannot load libraries built with -fsanitize=${ZEL_SANITIZE}")
 endif()
 set(_cs_nunit_jit_skip "${_cs_skip}")
-if(NOT _cs_nunit_jit_skip)
+if(ZEL_SANITIZE STREQUAL "thread")
+  # The runner's own threads race at their start inside Mono, where ThreadSanitizer sees only the
+  # calls it intercepts; the binding's test program stands for the C# side there.
+  set(_cs_nunit_jit_skip "NUnit's runner threads race inside Mono's runtime under ThreadSanitizer")
+elseif(NOT _cs_nunit_jit_skip)
   set(_cs_nunit_jit_skip "${_cs_nunit_skip}")
 endif()
 
