@@ -44,7 +44,11 @@ int32_t ZELSim_perform(const char* line) noexcept {
       if (*at < w.elapsed()) throw zel::sim::ScenarioError("\"at\" goes back in time");
       w.runUntil(*at);
     }
-    perform();
+    // Performed, but to no effect the line's writer would expect: the player's warning.
+    if (const zel::sim::Warning warning = perform()) {
+      lastError = *warning;
+      return 2;
+    }
     return 0;
   } catch (const std::exception& e) {
     return fail(e.what());

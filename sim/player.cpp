@@ -18,26 +18,20 @@ namespace zel::sim {
 namespace {
 
 // Checks one scenario line, runs the clock up to its time, calls `performing` with the line and
-// its action, and performs it. Throws ScenarioError.
-void performLine(const std::string& text, int64_t& time, World& world,
-                 const std::function<void()>& afterTask,
-                 const std::function<void(const Json&, const std::string&)>& performing) {
-  Json line = parseJSONLine(text);
-  const ScenarioAction& action = actionOf(line);
-  if (auto at = atOf(line)) {
-    if (*at < time) throw ScenarioError("\"at\" goes back in time");
-    time = *at;
-  }
-  const bool threaded = onEngineThread(line, action);
+// its action, and performs it. Throws ScenarioError; returns what performing it warns of.
+Warning performLine(const std::string& text, int64_t& time, World& world,
+                    const std::function<void()>& afterTask,
+                    const std::function<void(const Json&, const std::string&)>& performing) {
+  Json json = parseJSONLine(text);
   // Fields are checked before time moves, so a bad line adds nothing to the trace.
-  std::function<void()> perform = prepareLine(line, action);
+  ScenarioLine line = readScenarioLine(json, time);
+  time = line.time;
   world.runUntil(time, afterTask);
-  performing(line, action.name);
-  if (threaded) {
-    std::thread(perform).join();
-  } else {
-    perform();
-  }
+  performing(json, line.action.name);
+  if (!line.threaded) return line.perform();
+  Warning warning;
+  std::thread([&] { warning = line.perform(); }).join();
+  return warning;
 }
 
 int traceFailed(std::ostream& err) {
@@ -54,6 +48,15 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
     err << options.source << ": the tail must be from 0 to " << kMaxSeconds << " seconds\n";
     return 2;
   }
+  auto note = [&](int line, const std::string& message) {
+    if (options.note) {
+      options.note(line, message);
+      return;
+    }
+    err << options.source;
+    if (line > 0) err << ':' << line;
+    err << ": " << message << '\n';
+  };
   World& world = World::shared();
   world.reset();
   RecordingEngine recorder(trace, options.traceState);
@@ -68,16 +71,23 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
   try {
     while (lines.next(text)) {
       if (isBlankOrComment(text)) continue;
-      performLine(text, time, world, afterTask, [&](const Json& line, const std::string& action) {
-        if (options.performing) options.performing(lines.number());
-        if (timeline) timeline->scenarioLine(text, line, action);
-      });
+      const Warning warning = performLine(text, time, world, afterTask,
+                                          [&](const Json& line, const std::string& action) {
+                                            if (options.performing)
+                                              options.performing(lines.number());
+                                            if (timeline)
+                                              timeline->scenarioLine(text, line, action);
+                                          });
       recorder.noteState();
       if (trace.fail()) return traceFailed(err);
+      if (warning) {
+        if (options.strict) throw ScenarioError(*warning);
+        note(lines.number(), *warning);
+      }
     }
   } catch (const ScenarioError& e) {
     trace.flush();
-    err << options.source << ':' << lines.number() << ": " << e.what() << '\n';
+    note(lines.number(), e.what());
     return 2;
   } catch (const ReadError& e) {
     trace.flush();
@@ -87,7 +97,13 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
   world.runUntil(time + *tail, afterTask);
   recorder.noteState();
   trace.flush();
-  return trace.fail() ? traceFailed(err) : 0;
+  if (trace.fail()) return traceFailed(err);
+  if (recorder.callbacksWritten() == 0) {
+    // An empty trace passes every check that compares it; say that nothing was heard.
+    note(0, "no engine callback was called in the whole session");
+    if (options.strict) return 2;
+  }
+  return 0;
 }
 
 }  // namespace zel::sim

@@ -23,12 +23,21 @@ struct PlayOptions {
   std::function<void(int line)> performing = {};
   Timeline* timeline = nullptr;  // records the session when set; the trace stays the same
   std::string source = "-";      // the scenario's name in messages
+  // Warnings: a user line that found no input with the focus, a selection clamped into the
+  // text, a session in which no engine callback was called. strict makes each an error that
+  // stops the player as a malformed line does.
+  bool strict = false;
+  // When set, the warnings and the message of the line that stops the player go here in place of
+  // err, with their line (0 for the session as a whole).
+  std::function<void(int line, const std::string& message)> note = {};
 };
 
 // Resets the world first. Returns 0 when played; 2 after "SOURCE:N: message" on err for a
-// malformed line (the trace so far is written), or "SOURCE: message" for a tail out of bounds;
-// 1 after "SOURCE: cannot read: …" when reading fails, or "cannot write the trace" when the
-// trace stream fails (the player stops at the first line after which it finds it failed).
+// malformed line (the trace so far is written), for a warning under strict, or "SOURCE:
+// message" for a tail out of bounds or a session without callbacks under strict; 1 after
+// "SOURCE: cannot read: …" when reading fails, or "cannot write the trace" when the trace stream
+// fails (the player stops at the first line after which it finds it failed). Warnings are
+// written as "SOURCE:N: message" (or "SOURCE: message") and play on.
 int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
          const PlayOptions& options = {});
 

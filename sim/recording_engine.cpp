@@ -26,7 +26,7 @@ std::string quote(const std::string& s) {
 void callback(const char* name, const std::string& fields = {}) {
   if (active == nullptr) return;
   active->noteState();
-  active->write("\"callback\":\"" + std::string(name) + "\"" + fields);
+  active->writeCallback("\"callback\":\"" + std::string(name) + "\"" + fields);
 }
 
 }  // namespace
@@ -128,6 +128,17 @@ RecordingEngine::~RecordingEngine() {
   out_.flush();
 }
 
+std::span<const std::string_view> RecordingEngine::callbackNames() {
+  static constexpr std::string_view kNames[] = {
+      "onTextEditUpdate",        "onKeyboardShow",
+      "onKeyboardHide",          "onKeyboardDone",
+      "onKeyboardNext",          "onKeyboardCancel",
+      "onSpecialKeyPressed",     "onKeyboardDelete",
+      "onKeyboardHeightChanged", "onHardwareKeyboardChanged",
+      "onCompositionChanged"};
+  return kNames;
+}
+
 ZELEngineCallbacks RecordingEngine::callbacks(const std::set<std::string>& nulls) {
   ZELEngineCallbacks c{onTextEditUpdate,    onKeyboardShow,          onKeyboardHide,
                        onKeyboardDone,      onKeyboardNext,          onKeyboardCancel,
@@ -199,6 +210,17 @@ void RecordingEngine::noteKeyboardLocked() {
 void RecordingEngine::write(const std::string& body) {
   MutexLock lock(mutex_);
   emitLocked(body, true);
+}
+
+void RecordingEngine::writeCallback(const std::string& body) {
+  MutexLock lock(mutex_);
+  ++callbacks_;
+  emitLocked(body, true);
+}
+
+std::size_t RecordingEngine::callbacksWritten() const {
+  MutexLock lock(mutex_);
+  return callbacks_;
 }
 
 void RecordingEngine::emitLocked(const std::string& body, bool print) {

@@ -13,7 +13,9 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "bridge/unity_callback.h"
 #include "bridge/zelkeyboard.h"
@@ -44,6 +46,11 @@ class RecordingEngine {
   // callback names ("onSpecialKeyPressed" may also be given as "onKeyboardDelete"). Throws
   // std::invalid_argument naming an unknown name.
   static ZELEngineCallbacks callbacks(const std::set<std::string>& nulls = {});
+  // Every name callbacks() takes.
+  static std::span<const std::string_view> callbackNames();
+
+  // How many engine callbacks have been written so far.
+  std::size_t callbacksWritten() const ZEL_EXCLUDES(mutex_);
 
   // Writes a state line when the controller's state differs from the last one written, and,
   // with keyboard tracing on, a keyboard line when the system keyboard has come up or the traits
@@ -58,12 +65,14 @@ class RecordingEngine {
 
   // One trace line: {"at":…,<body>}; body is the rest of the object, already JSON.
   void write(const std::string& body) ZEL_EXCLUDES(mutex_);
+  // The line of an engine callback, written as write() writes and counted.
+  void writeCallback(const std::string& body) ZEL_EXCLUDES(mutex_);
 
  private:
   void emitLocked(const std::string& body, bool print) ZEL_REQUIRES(mutex_);
   void noteKeyboardLocked() ZEL_REQUIRES(mutex_);
 
-  Mutex mutex_;
+  mutable Mutex mutex_;
   std::ostream& out_;  // written under mutex_
   const bool traceState_;
   std::function<void(const std::string&)> observer_ ZEL_GUARDED_BY(mutex_);
@@ -71,6 +80,7 @@ class RecordingEngine {
   bool traceKeyboard_ ZEL_GUARDED_BY(mutex_) = false;
   // The traits last written while the keyboard is up.
   std::optional<std::string> lastKeyboard_ ZEL_GUARDED_BY(mutex_);
+  std::size_t callbacks_ ZEL_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace zel::sim

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/json.h"
 
@@ -33,6 +35,20 @@ inline constexpr int32_t kMaxDeleteCount = 100000;
 class ScenarioError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A name the format does not know where the line gives it: an action, a field or a callback.
+// Carries the name and the names that would have been taken there, for a suggestion.
+class UnknownName : public ScenarioError {
+ public:
+  UnknownName(const std::string& message, std::string name, std::vector<std::string_view> known)
+      : ScenarioError(message), name_(std::move(name)), known_(std::move(known)) {}
+  const std::string& name() const { return name_; }
+  const std::vector<std::string_view>& known() const { return known_; }
+
+ private:
+  std::string name_;
+  std::vector<std::string_view> known_;  // the format's own names, which live as long as it
 };
 
 // The input itself failed (an I/O error), as opposed to a line in it being wrong.

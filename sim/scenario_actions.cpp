@@ -83,7 +83,9 @@ std::set<std::string> readNames(const Json& line, const Field& field) {
     try {
       RecordingEngine::callbacks({name});
     } catch (const std::invalid_argument&) {
-      throw ScenarioError(namingError(quote(field.name) + " names an unknown callback", name));
+      const auto known = RecordingEngine::callbackNames();
+      throw UnknownName(namingError(quote(field.name) + " names an unknown callback", name), name,
+                        {known.begin(), known.end()});
     }
     names.insert(name);
   }
@@ -123,21 +125,49 @@ void checkField(const Json& line, const ScenarioAction& action, const Field& fie
   }
 }
 
+// The names a line of the action may hold, for a suggestion.
+std::vector<std::string_view> fieldNames(const ScenarioAction& action) {
+  std::vector<std::string_view> names = {"do", "at"};
+  for (const Field& field : action.fields) names.emplace_back(field.name);
+  return names;
+}
+
 // --- What each action does --------------------------------------------------------------------
 
 std::u16string userText(const LineFields& line, const char* name) {
   return utf8ToUtf16Lossy(line.string(name));
 }
 
-std::function<void()> initialize(const LineFields& line) {
+// An engine call or a device change: nothing it meets calls for a warning.
+template <class Act>
+PerformLine quietly(Act act) {
+  return [act = std::move(act)]() -> Warning {
+    act();
+    return std::nullopt;
+  };
+}
+
+// The warning for what a user line met, by its action's name.
+Warning warningFor(const char* action, World::Outcome outcome) {
+  if (outcome != World::Outcome::NoInput) return std::nullopt;
+  return quote(action) + " did nothing: no input has the focus";
+}
+
+// A user line whose only surprise can be that nothing has the focus.
+template <class Act>
+PerformLine userLine(const LineFields& line, Act act) {
+  return [name = line.action().name, act = std::move(act)] { return warningFor(name, act()); };
+}
+
+PerformLine initialize(const LineFields& line) {
   const ZELEngineCallbacks c = RecordingEngine::callbacks(line.names("nullCallbacks"));
-  return [c] {
+  return quietly([c] {
     ZELNativeKeyboard_initialize(c.onTextEditUpdate, c.onKeyboardShow, c.onKeyboardHide,
                                  c.onKeyboardDone, c.onKeyboardNext, c.onKeyboardCancel,
                                  c.onKeyboardDelete, c.onKeyboardHeightChanged,
                                  c.onHardwareKeyboardChanged);
     ZELNativeKeyboard_setCompositionCallback(c.onCompositionChanged);
-  };
+  });
 }
 
 // The selection of an engine line; absent means the caret at the end of the text.
@@ -145,56 +175,76 @@ Selection engineSelection(const LineFields& line, const std::string& text) {
   return selectionFields(line.json(), static_cast<int32_t>(utf8ToUtf16Lossy(text).size()));
 }
 
-std::function<void()> showKeyboard(const LineFields& line) {
+PerformLine showKeyboard(const LineFields& line) {
   std::string text = line.string("text");
   const Selection s = engineSelection(line, text);
   std::string configuration = line.configuration("configuration");
-  return [text = std::move(text), s, configuration = std::move(configuration)] {
+  return quietly([text = std::move(text), s, configuration = std::move(configuration)] {
     ZELNativeKeyboard_showKeyboard(text.c_str(), s.start, s.end, configuration.c_str());
-  };
+  });
 }
 
-std::function<void()> updateTextEdit(const LineFields& line) {
+PerformLine updateTextEdit(const LineFields& line) {
   std::string text = line.string("text");
   const Selection s = engineSelection(line, text);
-  return [text = std::move(text), s] {
+  return quietly([text = std::move(text), s] {
     ZELNativeKeyboard_updateTextEdit(text.c_str(), s.start, s.end);
-  };
+  });
 }
 
-std::function<void()> saveCredentials(const LineFields& line) {
-  return [domain = line.string("domain")] { ZELNativeKeyboard_saveCredentials(domain.c_str()); };
+PerformLine saveCredentials(const LineFields& line) {
+  return quietly(
+      [domain = line.string("domain")] { ZELNativeKeyboard_saveCredentials(domain.c_str()); });
 }
 
 // An engine call without arguments.
 template <void (*call)()>
-std::function<void()> engineCall(const LineFields&) {
-  return call;
+PerformLine engineCall(const LineFields&) {
+  return quietly(call);
 }
 
-std::function<void()> type(const LineFields& line) {
-  return [text = userText(line, "text")] { World::shared().type(text); };
+PerformLine type(const LineFields& line) {
+  return userLine(line, [text = userText(line, "text")] { return World::shared().type(text); });
 }
 
-std::function<void()> paste(const LineFields& line) {
-  return [text = userText(line, "text")] { World::shared().paste(text); };
+PerformLine paste(const LineFields& line) {
+  return userLine(line, [text = userText(line, "text")] { return World::shared().paste(text); });
 }
 
-std::function<void()> autofill(const LineFields& line) {
-  return [text = userText(line, "text")] { World::shared().autofill(text); };
+PerformLine autofill(const LineFields& line) {
+  return userLine(line, [text = userText(line, "text")] { return World::shared().autofill(text); });
 }
 
-std::function<void()> deleteBackward(const LineFields& line) {
-  return [count = *line.integer("count")] { World::shared().deleteBackward(count); };
+PerformLine deleteBackward(const LineFields& line) {
+  return userLine(
+      line, [count = *line.integer("count")] { return World::shared().deleteBackward(count); });
 }
 
-std::function<void()> select(const LineFields& line) {
+// "a..b", or "a" for a caret.
+std::string span(int64_t start, int64_t end) {
+  return start == end ? std::to_string(start) : std::to_string(start) + ".." + std::to_string(end);
+}
+
+// The selection is clamped into the text as the platform clamps it; a writer who counted the
+// text wrong is told so.
+PerformLine select(const LineFields& line) {
   const int32_t start = *line.integer("start");
   const int32_t end = line.integer("end").value_or(start);
-  return [start, end] { World::shared().select(start, end); };
+  return [start, end]() -> Warning {
+    World& world = World::shared();
+    if (world.select(start, end) == World::Outcome::NoInput) {
+      return warningFor("select", World::Outcome::NoInput);
+    }
+    const auto length = static_cast<int64_t>(world.focusedTextLength().value_or(0));
+    const int64_t low = std::min(start, end), high = std::max(start, end);
+    if (low >= 0 && high <= length) return std::nullopt;
+    return "\"select\" " + span(start, end) + " lies outside the text of " +
+           std::to_string(length) + " UTF-16 units: clamped to " +
+           span(std::clamp<int64_t>(low, 0, length), std::clamp<int64_t>(high, 0, length));
+  };
 }
 
-std::function<void()> compose(const LineFields& line) {
+PerformLine compose(const LineFields& line) {
   std::u16string text = userText(line, "text");
   const std::optional<int32_t> caret = line.integer("caret");
   if (caret && (*caret < 0 || static_cast<size_t>(*caret) > text.size())) {
@@ -203,30 +253,34 @@ std::function<void()> compose(const LineFields& line) {
   }
   std::optional<uint64_t> offset;
   if (caret) offset = static_cast<uint64_t>(*caret);
-  return [text = std::move(text), offset] {
-    if (World::shared().compose(text, offset) == World::Composing::SecureInput) {
+  return userLine(line, [text = std::move(text), offset] {
+    const World::Outcome outcome = World::shared().compose(text, offset);
+    if (outcome == World::Outcome::SecureInput) {
       throw ScenarioError("\"compose\" on a secure input: it takes no marked text");
     }
-  };
+    return outcome;
+  });
 }
 
-std::function<void()> commit(const LineFields& line) {
+PerformLine commit(const LineFields& line) {
   std::optional<std::u16string> text;
   if (line.has("text")) text = userText(line, "text");
-  return [text = std::move(text)] {
-    if (World::shared().commit(text) == World::Composing::NoMarkedText) {
+  return userLine(line, [text = std::move(text)] {
+    const World::Outcome outcome = World::shared().commit(text);
+    if (outcome == World::Outcome::NoMarkedText) {
       throw ScenarioError("\"commit\" without marked text: \"compose\" first");
     }
-  };
+    return outcome;
+  });
 }
 
 template <bool attached>
-std::function<void()> hardwareKeyboard(const LineFields&) {
-  return [] { World::shared().setHardwareKeyboardAttached(attached); };
+PerformLine hardwareKeyboard(const LineFields&) {
+  return quietly([] { World::shared().setHardwareKeyboardAttached(attached); });
 }
 
 // The device fields of a line; performing it changes them all at once.
-std::function<void()> device(const LineFields& line) {
+PerformLine device(const LineFields& line) {
   std::vector<std::function<void(DeviceSettings&)>> changes;
   auto measure = [&](const char* name, double DeviceSettings::*member) {
     if (auto v = line.measure(name)) {
@@ -258,24 +312,25 @@ std::function<void()> device(const LineFields& line) {
       s.hardwareKeyboardLookup = lookup;
     });
   }
-  return [changes = std::move(changes)] {
+  return quietly([changes = std::move(changes)] {
     DeviceSettings s = HeadlessDevice::shared().settings();
     for (const auto& change : changes) change(s);
     World::shared().applyDevice(s);
-  };
+  });
 }
 
-std::function<void()> credentialStore(const LineFields& line) {
-  return [failure = line.message("fail")] { World::shared().setCredentialFailure(failure); };
+PerformLine credentialStore(const LineFields& line) {
+  return quietly(
+      [failure = line.message("fail")] { World::shared().setCredentialFailure(failure); });
 }
 
-template <void (World::*act)()>
-std::function<void()> userAct(const LineFields&) {
-  return [] { (World::shared().*act)(); };
+template <World::Outcome (World::*act)()>
+PerformLine userAct(const LineFields& line) {
+  return userLine(line, [] { return (World::shared().*act)(); });
 }
 
-std::function<void()> wait(const LineFields&) {
-  return [] {};
+PerformLine wait(const LineFields&) {
+  return quietly([] {});
 }
 
 // --- The table --------------------------------------------------------------------------------
@@ -398,7 +453,11 @@ const ScenarioAction& actionOf(const Json& line) {
   const std::string& name = it->get_ref<const std::string&>();
   auto found = std::find_if(std::begin(kActions), std::end(kActions),
                             [&name](const ScenarioAction& a) { return name == a.name; });
-  if (found == std::end(kActions)) throw ScenarioError(namingError("unknown \"do\"", name));
+  if (found == std::end(kActions)) {
+    std::vector<std::string_view> known;
+    for (const ScenarioAction& a : kActions) known.emplace_back(a.name);
+    throw UnknownName(namingError("unknown \"do\"", name), name, std::move(known));
+  }
   return *found;
 }
 
@@ -407,7 +466,7 @@ LineFields::LineFields(const Json& line, const ScenarioAction& action)
   for (auto it = line.begin(); it != line.end(); ++it) {
     const std::string& key = it.key();
     if (key != "do" && key != "at" && action.field(key) == nullptr) {
-      throw ScenarioError(namingError("unknown field", key));
+      throw UnknownName(namingError("unknown field", key), key, fieldNames(action));
     }
   }
   for (const Field& field : action.fields) checkField(line, action, field);
@@ -459,7 +518,9 @@ std::set<std::string> LineFields::names(const char* name) const {
 
 bool onEngineThread(const Json& line, const ScenarioAction& action) {
   if (action.kind != LineKind::Engine) {
-    if (line.contains(kThread.name)) throw ScenarioError("unknown field: \"thread\"");
+    if (line.contains(kThread.name)) {
+      throw UnknownName("unknown field: \"thread\"", kThread.name, fieldNames(action));
+    }
     return false;
   }
   const bool engine = readChoice(line, kThread).value_or(kMainThread) == kEngineThread;
@@ -469,17 +530,28 @@ bool onEngineThread(const Json& line, const ScenarioAction& action) {
   return engine;
 }
 
-std::function<void()> prepareLine(const Json& line, const ScenarioAction& action) {
+PerformLine prepareLine(const Json& line, const ScenarioAction& action) {
   return action.prepare(LineFields(line, action));
 }
 
-std::function<void()> worldAction(const Json& line) {
+PerformLine worldAction(const Json& line) {
   const ScenarioAction& action = actionOf(line);
   if (action.kind == LineKind::Engine) {
     throw ScenarioError(quote(action.name) +
                         " is an engine call: make it through the ZELNativeKeyboard_ functions");
   }
   return prepareLine(line, action);
+}
+
+ScenarioLine readScenarioLine(const Json& line, int64_t previous) {
+  const ScenarioAction& action = actionOf(line);
+  int64_t time = previous;
+  if (auto at = atOf(line)) {
+    if (*at < previous) throw ScenarioError("\"at\" goes back in time");
+    time = *at;
+  }
+  const bool threaded = onEngineThread(line, action);
+  return {action, time, threaded, prepareLine(line, action)};
 }
 
 }  // namespace zel::sim

@@ -80,6 +80,11 @@ enum class ActionId {
 
 class LineFields;
 
+// What performing a line met that its writer would not expect, though it is no error: a user
+// line that found no input with the focus, a selection clamped into the text. None for nothing.
+using Warning = std::optional<std::string>;
+using PerformLine = std::function<Warning()>;
+
 struct ScenarioAction {
   ActionId id;
   const char* name;
@@ -88,7 +93,7 @@ struct ScenarioAction {
   // What performing a line of this action does, from its checked fields. Throws ScenarioError
   // for what only the values together rule out (a caret outside its text); the callable throws
   // it for what the world's state rules out (a commit without marked text).
-  std::function<void()> (*prepare)(const LineFields& line);
+  PerformLine (*prepare)(const LineFields& line);
 
   const Field* field(std::string_view fieldName) const;  // null for one it does not take
 };
@@ -109,6 +114,7 @@ class LineFields {
   LineFields(const Json& line, const ScenarioAction& action);
 
   const Json& json() const { return line_; }
+  const ScenarioAction& action() const { return action_; }
   bool has(const char* name) const { return line_.contains(name); }
   std::string string(const char* name) const;  // empty when absent
   std::optional<int32_t> integer(const char* name) const;
@@ -133,10 +139,22 @@ bool onEngineThread(const Json& line, const ScenarioAction& action);
 
 // Checks a line's fields and returns what performing it does (the clock is the caller's
 // business). Throws ScenarioError.
-std::function<void()> prepareLine(const Json& line, const ScenarioAction& action);
+PerformLine prepareLine(const Json& line, const ScenarioAction& action);
 
 // The same for a user, device or wait line, as ZELSim_perform takes them; an engine line is
 // refused.
-std::function<void()> worldAction(const Json& line);
+PerformLine worldAction(const Json& line);
+
+// A scenario line read whole, as the player reads it before the clock moves to it: its action,
+// its time (its "at", or the line before's), whether it runs on an engine thread, and what
+// performing it does. Throws ScenarioError for a line the player refuses, time going back
+// included; `previous` is the time of the line before, 0 for the first.
+struct ScenarioLine {
+  const ScenarioAction& action;
+  int64_t time;  // nanoseconds since the start
+  bool threaded;
+  PerformLine perform;
+};
+ScenarioLine readScenarioLine(const Json& line, int64_t previous);
 
 }  // namespace zel::sim

@@ -99,24 +99,33 @@ std::u16string typed(const std::string& configurationJSON, const std::u16string&
   return HeadlessTextInput::text(*input);
 }
 
+ValidateLine readValidateLine(const Json& line) {
+  static constexpr std::string_view kFields[] = {"config", "text", "selectionStart",
+                                                 "selectionEnd"};
+  if (!line.is_object()) throw ScenarioError("a line must be a JSON object");
+  for (auto it = line.begin(); it != line.end(); ++it) {
+    const std::string& key = it.key();
+    if (std::find(std::begin(kFields), std::end(kFields), key) == std::end(kFields)) {
+      throw UnknownName(namingError("unknown field", key), key,
+                        {std::begin(kFields), std::end(kFields)});
+    }
+  }
+  ValidateLine read{configurationField(line, "config"), utf8ToUtf16Lossy(stringField(line, "text")),
+                    0, 0};
+  const Selection selection = selectionFields(line, static_cast<int32_t>(read.text.size()));
+  read.selectionStart = selection.start;
+  read.selectionEnd = selection.end;
+  return read;
+}
+
 int validateJSONLines(std::istream& in, std::ostream& out, std::ostream& err, bool typing,
                       const std::string& source) {
   return eachLine(in, out, err, source, [&out, typing](const std::string& text) {
     if (isBlankOrComment(text)) return;
-    Json line = parseJSONLine(text);
-    if (!line.is_object()) throw ScenarioError("a line must be a JSON object");
-    for (auto it = line.begin(); it != line.end(); ++it) {
-      const std::string& key = it.key();
-      if (key != "config" && key != "text" && key != "selectionStart" && key != "selectionEnd") {
-        throw ScenarioError(namingError("unknown field", key));
-      }
-    }
-    const std::string configuration = configurationField(line, "config");
-    std::u16string value = utf8ToUtf16Lossy(stringField(line, "text"));
-    const Selection selection = selectionFields(line, static_cast<int32_t>(value.size()));
-    std::u16string result = typing
-                                ? typed(configuration, value)
-                                : writeBack(configuration, value, selection.start, selection.end);
+    const ValidateLine line = readValidateLine(parseJSONLine(text));
+    std::u16string result =
+        typing ? typed(line.configuration, line.text)
+               : writeBack(line.configuration, line.text, line.selectionStart, line.selectionEnd);
     out << "{\"text\":"
         << Json(outputText(result)).dump(-1, ' ', false, Json::error_handler_t::replace) << "}\n";
   });

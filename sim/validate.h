@@ -9,6 +9,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "sim/scenario.h"
+
 namespace zel::sim {
 
 // Positions are UTF-16 units, clamped into the text; start after end is read as end to start.
@@ -20,6 +22,15 @@ std::u16string writeBack(const std::string& configurationJSON, const std::u16str
 // the end, through the should-change check and the change handling, so the emoji filter and the
 // character limit apply too.
 std::u16string typed(const std::string& configurationJSON, const std::u16string& text);
+
+// One line of that input, checked: its configuration's JSON text, its text and its selection.
+// Throws ScenarioError for a field of the wrong kind, UnknownName for a field it does not take.
+struct ValidateLine {
+  std::string configuration;
+  std::u16string text;
+  int32_t selectionStart, selectionEnd;
+};
+ValidateLine readValidateLine(const Json& line);
 
 // JSON Lines {"config": object or string, "text": …, "selectionStart": …, "selectionEnd": …}
 // to {"text": …} lines, by writeBack, or by typed when typing (the selection is then not used).

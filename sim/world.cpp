@@ -73,17 +73,20 @@ void World::runUntil(int64_t target, const std::function<void()>& afterTask) {
 
 UITextInput* World::focused() const { return SystemKeyboard::shared().focusedInput(); }
 
-void World::type(const std::u16string& text) {
+World::Outcome World::type(const std::u16string& text) {
+  if (focused() == nullptr) return Outcome::NoInput;
+  // Looked for at each keystroke, as handling one may move the focus.
   for (const std::u16string& c : characters(text)) {
     UITextInput* input = focused();
-    if (input == nullptr) return;
+    if (input == nullptr) break;
     SystemKeyboard::shared().typeKey(*input, c);
   }
+  return Outcome::Done;
 }
 
-void World::paste(const std::u16string& text) {
+World::Outcome World::paste(const std::u16string& text) {
   UITextInput* input = focused();
-  if (input == nullptr) return;
+  if (input == nullptr) return Outcome::NoInput;
   commitComposition(*input);
   NSRange range;
   if (auto selection = input->selectedTextRange()) {
@@ -93,26 +96,30 @@ void World::paste(const std::u16string& text) {
     range.location = HeadlessTextInput::text(*input).size();
   }
   HeadlessTextInput::replaceRange(*input, range, text);
+  return Outcome::Done;
 }
 
-void World::pressReturn() {
+World::Outcome World::pressReturn() {
   UITextInput* input = focused();
-  if (input == nullptr) return;
+  if (input == nullptr) return Outcome::NoInput;
   commitComposition(*input);
   input->insertText(u"\n");
+  return Outcome::Done;
 }
 
-void World::deleteBackward(int count) {
+World::Outcome World::deleteBackward(int count) {
+  if (focused() == nullptr) return Outcome::NoInput;
   for (int i = 0; i < count; ++i) {
     UITextInput* input = focused();
-    if (input == nullptr) return;
+    if (input == nullptr) break;
     input->deleteBackward();
   }
+  return Outcome::Done;
 }
 
-void World::select(int64_t start, int64_t end) {
+World::Outcome World::select(int64_t start, int64_t end) {
   UITextInput* input = focused();
-  if (input == nullptr) return;
+  if (input == nullptr) return Outcome::NoInput;
   if (start > end) std::swap(start, end);
   if (auto marked = input->markedTextRange();
       marked && (start < marked->start.offset || end > marked->end.offset)) {
@@ -120,38 +127,49 @@ void World::select(int64_t start, int64_t end) {
   }
   HeadlessTextInput::userSelect(*input, static_cast<uint64_t>(std::max<int64_t>(start, 0)),
                                 static_cast<uint64_t>(std::max<int64_t>(end, 0)));
+  return Outcome::Done;
 }
 
-void World::dismissKeyboard() {
-  if (UITextInput* input = focused()) HeadlessTextInput::responder(*input).resignFirstResponder();
-}
-
-void World::autofill(const std::u16string& text) {
+World::Outcome World::dismissKeyboard() {
   UITextInput* input = focused();
-  if (input == nullptr) return;
+  if (input == nullptr) return Outcome::NoInput;
+  HeadlessTextInput::responder(*input).resignFirstResponder();
+  return Outcome::Done;
+}
+
+World::Outcome World::autofill(const std::u16string& text) {
+  UITextInput* input = focused();
+  if (input == nullptr) return Outcome::NoInput;
   commitComposition(*input);
   HeadlessTextInput::replaceRange(*input, {0, HeadlessTextInput::text(*input).size()}, text);
+  return Outcome::Done;
 }
 
-World::Composing World::compose(const std::u16string& text, std::optional<uint64_t> caret) {
+World::Outcome World::compose(const std::u16string& text, std::optional<uint64_t> caret) {
   UITextInput* input = focused();
-  if (input == nullptr) return Composing::Done;
-  if (text.empty() && !input->markedTextRange()) return Composing::Done;
-  if (input->isSecureTextEntry()) return Composing::SecureInput;
+  if (input == nullptr) return Outcome::NoInput;
+  if (text.empty() && !input->markedTextRange()) return Outcome::Done;
+  if (input->isSecureTextEntry()) return Outcome::SecureInput;
   input->setMarkedText(text, NSRange{caret.value_or(text.size()), 0});
-  return Composing::Done;
+  return Outcome::Done;
 }
 
-World::Composing World::commit(const std::optional<std::u16string>& text) {
+World::Outcome World::commit(const std::optional<std::u16string>& text) {
   UITextInput* input = focused();
-  if (input == nullptr) return Composing::Done;
+  if (input == nullptr) return Outcome::NoInput;
   const std::optional<UITextRange> marked = input->markedTextRange();
-  if (!marked) return Composing::NoMarkedText;
+  if (!marked) return Outcome::NoMarkedText;
   // While marked text exists, inserted text replaces it: the input method's commit.
   input->insertText(text.value_or(HeadlessTextInput::text(*input).substr(
       static_cast<size_t>(marked->start.offset),
       static_cast<size_t>(marked->end.offset - marked->start.offset))));
-  return Composing::Done;
+  return Outcome::Done;
+}
+
+std::optional<uint64_t> World::focusedTextLength() const {
+  UITextInput* input = focused();
+  if (input == nullptr) return std::nullopt;
+  return HeadlessTextInput::text(*input).size();
 }
 
 void World::setHardwareKeyboardAttached(bool attached) {

@@ -39,23 +39,29 @@ class World {
   // going. Throws std::out_of_range for a target beyond kMaxElapsed.
   void runUntil(int64_t target, const std::function<void()>& afterTask = {});
 
-  // The user. Each acts on the key window's first responder and does nothing without one.
-  // Keys outside the input method (type, paste, return, autofill, a selection outside the
-  // marked text) commit a composition as it stands first, as a device does.
-  void type(const std::u16string& text);   // one keystroke per user-perceived character
-  void paste(const std::u16string& text);  // one edit replacing the selection
-  void pressReturn();
-  void deleteBackward(int count);
-  void select(int64_t start, int64_t end);    // moves the selection; no change event
-  void dismissKeyboard();                     // the keyboard's own dismiss key
-  void autofill(const std::u16string& text);  // one edit replacing the whole text
+  // What a user action met: Done when it acted on the focused input (or, for the input method,
+  // why it could not).
+  enum class Outcome { Done, NoInput, SecureInput, NoMarkedText };
+
+  // The user. Each acts on the key window's first responder and does nothing without one
+  // (NoInput). Keys outside the input method (type, paste, return, autofill, a selection outside
+  // the marked text) commit a composition as it stands first, as a device does.
+  Outcome type(const std::u16string& text);   // one keystroke per user-perceived character
+  Outcome paste(const std::u16string& text);  // one edit replacing the selection
+  Outcome pressReturn();
+  Outcome deleteBackward(int count);
+  Outcome select(int64_t start, int64_t end);    // moves the selection, clamped into the text
+  Outcome dismissKeyboard();                     // the keyboard's own dismiss key
+  Outcome autofill(const std::u16string& text);  // one edit replacing the whole text
 
   // The input method. compose sets the marked text with the caret at an offset within it (none:
   // its end; empty text without marked text does nothing); commit replaces the marked text with
   // the chosen one (none: commits it as it stands). delete acts inside the marked text.
-  enum class Composing { Done, SecureInput, NoMarkedText };
-  Composing compose(const std::u16string& text, std::optional<uint64_t> caret);
-  Composing commit(const std::optional<std::u16string>& text);
+  Outcome compose(const std::u16string& text, std::optional<uint64_t> caret);
+  Outcome commit(const std::optional<std::u16string>& text);
+
+  // The length in UTF-16 units of the focused input's text, none without one.
+  std::optional<uint64_t> focusedTextLength() const;
 
   // The device.
   void setHardwareKeyboardAttached(bool attached);

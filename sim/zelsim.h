@@ -26,8 +26,10 @@ ZEL_API void ZELSim_reset(void) ZEL_NOEXCEPT;
 
 /* Performs one user, device or wait line of the scenario format (a JSON object with "do" and an
  * optional "at", seconds since time 0, not before now): the loop first runs every task due at or
- * before "at". Returns 0, or non-zero with the reason in ZELSim_lastError(). Engine lines are
- * refused: call the ZELNativeKeyboard_ functions instead. */
+ * before "at". Returns 0 when performed; 1 with the reason in ZELSim_lastError() when the line is
+ * refused; 2 with the reason there when it was performed but met what the player warns of: a
+ * user line that found no input with the focus (it did nothing), a selection clamped into the
+ * text. Engine lines are refused: call the ZELNativeKeyboard_ functions instead. */
 ZEL_API int32_t ZELSim_perform(const char* line) ZEL_NOEXCEPT;
 
 /* Runs the virtual main loop on the calling thread for the given seconds (from 0 to 86400, one

@@ -403,6 +403,8 @@ TEST(BadInputPlayer, HostileScenarioLinesStopWithTheirLineNumber) {
     int status;
     std::string err;  // the start of the message
   };
+  // A session that plays but calls nothing back is warned of.
+  const std::string silent = "-: no engine callback was called in the whole session\n";
   const Row rows[] = {
       {"ill-formed UTF-8", "{\"do\":\"initialize\"}\n{\"do\":\"type\",\"text\":\"\xFF\"}\n", 2,
        "-:2: "},
@@ -420,19 +422,20 @@ TEST(BadInputPlayer, HostileScenarioLinesStopWithTheirLineNumber) {
       {"a configuration nested as deep as the bridge reads",
        "{\"do\":\"initialize\"}\n{\"do\":\"showKeyboard\",\"configuration\":" + deepObject(512) +
            "}\n",
-       0, ""},
+       0, silent},
       {"\"at\" not a number", "{\"at\":\"1\",\"do\":\"wait\"}\n", 2, "-:1: "},
       {"\"at\" negative", "{\"at\":-1,\"do\":\"wait\"}\n", 2, "-:1: "},
       {"\"at\" beyond a day", "{\"at\":86400.5,\"do\":\"wait\"}\n", 2,
        "-:1: \"at\" must be a number of seconds from 0 to 86400"},
-      {"\"at\" a day", "{\"do\":\"initialize\"}\n{\"at\":86400,\"do\":\"wait\"}\n", 0, ""},
+      {"\"at\" a day", "{\"do\":\"initialize\"}\n{\"at\":86400,\"do\":\"wait\"}\n", 0, silent},
       {"a count of the wrong kind", "{\"do\":\"delete\",\"count\":\"many\"}\n", 2, "-:1: "},
       {"a count of 2^31 - 1", "{\"do\":\"delete\",\"count\":2147483647}\n", 2,
        "-:1: \"count\" must be from 0 to 100000"},
       {"a line longer than 16 MiB",
        "{\"do\":\"wait\"}\n{\"do\":\"paste\",\"text\":\"" + std::string(16 << 20, 'p') + "\"}\n", 2,
        "-:2: longer than 16 MiB"},
-      {"Windows line endings", "{\"do\":\"initialize\"}\r\n{\"at\":1,\"do\":\"wait\"}\r\n", 0, ""},
+      {"Windows line endings", "{\"do\":\"initialize\"}\r\n{\"at\":1,\"do\":\"wait\"}\r\n", 0,
+       silent},
       {"a megabyte pasted",
        "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n{\"do\":\"showKeyboard\"}\n"
        "{\"at\":1,\"do\":\"paste\",\"text\":\"" +

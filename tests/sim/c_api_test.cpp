@@ -63,7 +63,8 @@ TEST(CApiBeforeInitialize, EveryCallDoesNothing) {
         ZELNativeKeyboard_disableUpdates();
         ZELNativeKeyboard_freeString(nullptr);
         ZELSim_runFor(10);
-        std::exit(heard.empty() && ZELSim_perform("{\"do\":\"type\",\"text\":\"x\"}") == 0 ? 0 : 1);
+        // Nothing has the focus: the user's line does nothing, and says so.
+        std::exit(heard.empty() && ZELSim_perform("{\"do\":\"type\",\"text\":\"x\"}") == 2 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -99,6 +100,49 @@ TEST_F(CApi, ComposeAndCommitLinesReachTheCompositionCallback) {
   EXPECT_THAT(ZELSim_lastError(), HasSubstr("without marked text"));
   EXPECT_THAT(heard, ElementsAre("shown", "height 1008", "composition 0 2", "text ni 2 2",
                                  "composition -1 -1", "text 你 1 1"));
+}
+
+TEST_F(CApi, SimSaysWhenAUserLineMetNothingOrASelectionWasClamped) {
+  initialize();
+  ZELNativeKeyboard_enableUpdates();
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  // No keyboard up: each user line is performed, to no effect, and reported.
+  const Case nothingFocused[] = {
+      {R"({"do":"compose","text":"ni"})", "\"compose\" did nothing: no input has the focus"},
+      {R"({"do":"commit","text":"你"})", "\"commit\" did nothing: no input has the focus"},
+      {R"({"do":"type","text":"a"})", "\"type\" did nothing: no input has the focus"},
+      {R"({"do":"delete","count":0})", "\"delete\" did nothing: no input has the focus"},
+      {R"({"do":"select","start":0})", "\"select\" did nothing: no input has the focus"},
+      {R"({"do":"dismissKeyboard","at":0.5})",
+       "\"dismissKeyboard\" did nothing: no input has the focus"},
+  };
+  for (const Case& c : nothingFocused) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(ZELSim_perform(c.line), 2);
+    EXPECT_STREQ(ZELSim_lastError(), c.message);
+  }
+  EXPECT_DOUBLE_EQ(ZELSim_now(), 0.5) << "a reported line still moves the clock";
+  EXPECT_THAT(heard, ::testing::IsEmpty());
+
+  ZELNativeKeyboard_showKeyboard("hello", 5, 5, "{}");
+  ZELSim_runFor(1);
+  const Case clamped[] = {
+      {R"({"do":"select","start":2,"end":9})",
+       "\"select\" 2..9 lies outside the text of 5 UTF-16 units: clamped to 2..5"},
+      {R"({"do":"select","start":-1})",
+       "\"select\" -1 lies outside the text of 5 UTF-16 units: clamped to 0"},
+  };
+  for (const Case& c : clamped) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(ZELSim_perform(c.line), 2);
+    EXPECT_STREQ(ZELSim_lastError(), c.message);
+  }
+  perform(R"({"do":"select","start":5,"end":0})");
+  perform(R"({"do":"type","text":"!"})");
+  EXPECT_EQ(heard.back(), "text ! 1 1") << "the reversed selection within the text was taken";
 }
 
 TEST_F(CApi, EngineStringsThatAreNotUtf8OrNullStillArrive) {

@@ -196,6 +196,35 @@ TEST(Player, UserLinesWithoutFirstResponderDoNothing) {
 )");
   EXPECT_EQ(p.status, 0) << p.err;
   EXPECT_EQ(p.trace, "");
+  // Each says so, and so does the session that called nothing back.
+  EXPECT_EQ(p.err,
+            "-:2: \"type\" did nothing: no input has the focus\n"
+            "-:3: \"paste\" did nothing: no input has the focus\n"
+            "-:4: \"return\" did nothing: no input has the focus\n"
+            "-:5: \"delete\" did nothing: no input has the focus\n"
+            "-:6: \"select\" did nothing: no input has the focus\n"
+            "-:7: \"dismissKeyboard\" did nothing: no input has the focus\n"
+            "-:8: \"autofill\" did nothing: no input has the focus\n"
+            "-:9: \"compose\" did nothing: no input has the focus\n"
+            "-:10: \"commit\" did nothing: no input has the focus\n"
+            "-:13: \"type\" did nothing: no input has the focus\n"
+            "-: no engine callback was called in the whole session\n");
+}
+
+TEST(Player, WarningsStopAStrictPlayerAsErrorsDo) {
+  const std::string shown = std::string(kShowAndType) + R"({"at":2,"do":"type","text":"x"})" + "\n";
+  Played warned = playText(shown);
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err, "-:7: \"type\" did nothing: no input has the focus\n");
+  Played strict = playText(shown, {.strict = true});
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_EQ(strict.err, warned.err);
+  EXPECT_EQ(strict.trace, warned.trace) << "the trace up to the line that stops it";
+
+  Played silent = playText("{\"do\":\"initialize\"}\n{\"at\":1,\"do\":\"wait\"}\n",
+                           {.source = "s.jsonl", .strict = true});
+  EXPECT_EQ(silent.status, 2);
+  EXPECT_EQ(silent.err, "s.jsonl: no engine callback was called in the whole session\n");
 }
 
 const char* const kShown = R"(
@@ -212,6 +241,33 @@ std::vector<std::string> afterOneSecond(const Played& p) {
       out.push_back(line);
   }
   return out;
+}
+
+TEST(Player, ASelectionOutsideTheTextIsClampedAndSaidSo) {
+  struct Case {
+    const char* select;
+    const char* warning;  // "" for none
+    const char* text;     // what typing "!" then gives
+  };
+  const Case cases[] = {
+      {R"("start":1,"end":2)", "", "a!"},
+      {R"("start":2,"end":0)", "", "!"},
+      {R"("start":2)", "", "ab!"},
+      {R"("start":1,"end":5)",
+       "-:5: \"select\" 1..5 lies outside the text of 2 UTF-16 units: clamped to 1..2\n", "a!"},
+      {R"("start":3)", "-:5: \"select\" 3 lies outside the text of 2 UTF-16 units: clamped to 2\n",
+       "ab!"},
+      {R"("start":-4,"end":1)",
+       "-:5: \"select\" -4..1 lies outside the text of 2 UTF-16 units: clamped to 0..1\n", "!b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.select);
+    Played p = playText(std::string(kShown) + "{\"at\":1,\"do\":\"select\"," + c.select +
+                        "}\n{\"do\":\"type\",\"text\":\"!\"}\n");
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.err, c.warning);
+    EXPECT_THAT(p.trace, HasSubstr("\"text\":\"" + std::string(c.text) + "\""));
+  }
 }
 
 TEST(Player, ComposeAndCommitRefuseWhatTheInputCannotDo) {
