@@ -67,7 +67,8 @@ void Checks(benchmark::State& state, Check check, const std::string& text) {
   double ours = 0, yardstick = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto findings = check == Check::Lint ? lintText(text) : lintLines(text, false);
+    auto findings =
+        check == Check::Lint ? lintText(text) : lintLines(text, LineFile::Scenario, false);
     const auto middle = std::chrono::steady_clock::now();
     parseEachLine(text);
     const auto stop = std::chrono::steady_clock::now();
@@ -92,8 +93,7 @@ BENCHMARK_CAPTURE(Checks, lint_ten_256KiB_unknown_keys, Check::Lint,
 BENCHMARK_CAPTURE(Checks, play_200000_short_lines, Check::PlayOrValidate, manyLines(100'000))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Checks, play_a_4MiB_paste, Check::PlayOrValidate,
-                  onePaste(std::size_t{4} << 20))
+BENCHMARK_CAPTURE(Checks, play_a_4MiB_paste, Check::PlayOrValidate, onePaste(std::size_t{4} << 20))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,21 @@
 #include "tools/lint.h"
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <streambuf>
 
 #include "platform/foundation/utf.h"
+#include "sim/player.h"
 #include "sim/scenario.h"
+#include "sim/scenario_actions.h"
+#include "sim/validate.h"
 #include "validation/document_keys.h"
 #include "validation/json_text.h"
 
@@ -60,7 +69,14 @@ std::map<std::string, int, std::less<>> keyLines(std::string_view text, int firs
   return lines;
 }
 
-size_t editDistance(std::string_view a, std::string_view b) {
+// --- Nearest names ------------------------------------------------------------------------------
+
+// The case-insensitive edit distance of a and b when it is at most `limit`, else none. Lengths
+// further apart than the limit rule a pair out before any work, so that a long name costs
+// nothing against the format's short ones.
+std::optional<size_t> editDistanceWithin(std::string_view a, std::string_view b, size_t limit) {
+  const size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  if (gap > limit) return std::nullopt;
   std::vector<size_t> row(b.size() + 1);
   std::iota(row.begin(), row.end(), 0);
   for (size_t i = 1; i <= a.size(); ++i) {
@@ -74,18 +90,35 @@ size_t editDistance(std::string_view a, std::string_view b) {
       diagonal = above;
     }
   }
+  if (row[b.size()] > limit) return std::nullopt;
   return row[b.size()];
 }
 
-std::string unknownKey(const DocumentLevel& level, std::string_view key) {
-  const DocumentKey* nearest = nullptr;
-  size_t best = 0;
-  for (const DocumentKey& k : level.keys) {
-    const size_t d = editDistance(key, k.name);
-    if (nearest == nullptr || d < best) nearest = &k, best = d;
+// The known name nearest to a misspelt one, when near enough to be what was meant: at most a
+// third of its length in edits, or 2 for a short name.
+std::optional<std::string_view> nearestName(std::string_view name,
+                                            const std::vector<std::string_view>& known) {
+  const size_t limit = std::max<size_t>(2, name.size() / 3);
+  std::optional<std::string_view> nearest;
+  size_t best = limit + 1;
+  for (std::string_view candidate : known) {
+    const std::optional<size_t> d = editDistanceWithin(name, candidate, limit);
+    if (d && *d < best) nearest = candidate, best = *d;
   }
-  if (nearest != nullptr && best <= std::max<size_t>(2, key.size() / 3)) {
-    return jsonString(key) + ": did you mean " + jsonString(nearest->name) + "?";
+  return nearest;
+}
+
+// "; did you mean "name"?" for the nearest known name, or nothing.
+std::string suggestion(std::string_view name, const std::vector<std::string_view>& known) {
+  const std::optional<std::string_view> nearest = nearestName(name, known);
+  return nearest ? "; did you mean " + jsonString(*nearest) + "?" : std::string();
+}
+
+std::string unknownKey(const DocumentLevel& level, std::string_view key) {
+  std::vector<std::string_view> names;
+  for (const DocumentKey& k : level.keys) names.push_back(k.name);
+  if (const auto nearest = nearestName(key, names)) {
+    return jsonString(key) + ": did you mean " + jsonString(*nearest) + "?";
   }
   return jsonString(key) + ": unknown key, ignored";
 }
@@ -101,6 +134,64 @@ const char* typeName(const Json& value) {
 
 std::string enumerationRange(const Enumeration& e) {
   return std::to_string(e.values.front().value) + " to " + std::to_string(e.values.back().value);
+}
+
+// --- Strings where a number or a boolean belongs
+// ---------------------------------------------------
+
+constexpr const char* kSpace = " \t\n\r\f\v";
+
+// A string value as a message shows it: itself when short, else its length.
+std::string shownString(const std::string& s) {
+  return s.size() <= 32 ? jsonString(s) : "a string of " + std::to_string(s.size()) + " bytes";
+}
+
+// Whether a string under an integer key spells the number it reads as ("4", " -12"); any other
+// reads as 0, which its writer did not mean.
+bool spellsANumber(const Json& value) {
+  if (intValue(&value) != 0) return true;
+  const std::string& s = value.get_ref<const std::string&>();
+  size_t i = s.find_first_not_of(kSpace);
+  if (i != std::string::npos && (s[i] == '+' || s[i] == '-')) ++i;
+  return i < s.size() && s[i] == '0';
+}
+
+// A name or a word under an integer key: what it reads as, and the number to write, found by
+// the name of the enumeration's value it is nearest to.
+std::string wordUnderInteger(const DocumentKey& key, const std::string& word) {
+  std::string message = shownString(word) + " reads as 0";
+  if (key.enumeration == nullptr) return message + "; write a number";
+  const Enumeration& e = *key.enumeration;
+  if (const auto zero = e.nameOf(0)) message.append(" (").append(*zero).append(")");
+  std::vector<std::string_view> names;
+  for (const EnumerationValue& v : e.values) names.push_back(v.name);
+  if (const auto name = nearestName(word, names)) {
+    const auto it = std::find_if(e.values.begin(), e.values.end(),
+                                 [&](const EnumerationValue& v) { return v.name == *name; });
+    return message.append("; write ")
+        .append(std::to_string(it->value))
+        .append(" for ")
+        .append(*name);
+  }
+  return message.append("; write a number of ")
+      .append(e.name)
+      .append(" (")
+      .append(enumerationRange(e))
+      .append(")");
+}
+
+// A string under a boolean key: what boolValue reads it as, and the literal its word stands for.
+std::string wordUnderBoolean(const Json& value) {
+  const std::string& s = value.get_ref<const std::string&>();
+  const size_t first = std::min(s.find_first_not_of(kSpace), s.size());
+  std::string word = s.substr(first, s.find_last_not_of(kSpace) + 1 - first);
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const std::set<std::string, std::less<>> kTrue = {"true", "yes", "y", "t", "on", "1"};
+  static const std::set<std::string, std::less<>> kFalse = {"false", "no", "n", "f",
+                                                            "off",   "0",  ""};
+  const char* meant = kTrue.count(word) ? "true" : kFalse.count(word) ? "false" : "true or false";
+  return shownString(s) + " reads as " + (boolValue(&value) ? "true" : "false") + "; write " +
+         meant;
 }
 
 // The findings of one object of a level, each message prefixed with `path`.
@@ -146,6 +237,10 @@ void lintObject(const Json& object, const DocumentLevel& level, const std::strin
             (key->kind == KeyKind::String && !value.is_string())) {
           report(name, where + typeName(value) + " is read as if the key were missing (" +
                            std::string(key->defaultValue) + ")");
+        } else if (value.is_string() && key->kind == KeyKind::Integer && !spellsANumber(value)) {
+          report(name, where + wordUnderInteger(*key, value.get_ref<const std::string&>()));
+        } else if (value.is_string() && key->kind == KeyKind::Boolean) {
+          report(name, where + wordUnderBoolean(value));
         } else if (key->enumeration != nullptr) {
           const int32_t number = intValue(&value);
           if (!key->enumeration->nameOf(number)) {
@@ -217,23 +312,14 @@ std::string notJSON(const Json::parse_error& e) {
 }
 
 // The configuration of a scenario or validate line: an object, or a string holding its text.
-// Other kinds are the player's malformed lines: reported here only when malformedLines is set.
-void lintLineConfiguration(const Json& value, const char* key, int number, bool malformedLines,
-                           std::vector<Finding>& findings) {
+// Other kinds are the line's own fault, reported with the line.
+void lintLineConfiguration(const Json& value, int number, std::vector<Finding>& findings) {
   if (value.is_object()) {
     auto found = lintConfiguration(value, {}, number);
     findings.insert(findings.end(), found.begin(), found.end());
     return;
   }
-  if (!value.is_string()) {
-    if (malformedLines) {
-      // Appended piece by piece, as formatFinding explains.
-      std::string message = jsonString(key);
-      message.append(" must be an object or a string, not ").append(typeName(value));
-      findings.push_back({number, std::move(message)});
-    }
-    return;
-  }
+  if (!value.is_string()) return;
   std::optional<std::u16string> text = utf8ToUtf16(value.get_ref<const std::string&>());
   // The engine hands the configuration over as a C string: the bridge reads it up to its first
   // U+0000, and so is it judged here.
@@ -251,6 +337,95 @@ void lintLineConfiguration(const Json& value, const char* key, int number, bool 
   }
   auto found = lintConfiguration(*parsed, {}, number);
   findings.insert(findings.end(), found.begin(), found.end());
+}
+
+// Follows a scenario's engine lines as the bridge takes them: it ignores engine calls before
+// any "initialize", and a show made while updates have not been enabled since the controller
+// was made waits for an "enableUpdates", which must come before the next "initialize" replaces
+// the controller and its queue. (A show after "disableUpdates" may still be taken: the loop
+// drains what is queued before it stops.)
+class EngineFlow {
+ public:
+  explicit EngineFlow(std::vector<Finding>& findings) : findings_(findings) {}
+
+  void line(int number, const sim::ScenarioAction& action) {
+    using sim::ActionId;
+    if (action.id == ActionId::Initialize) {
+      showsNeverTaken("updates are off until the \"initialize\" of line " + std::to_string(number) +
+                      " replaces the controller");
+      initialized_ = true;
+      updates_ = false;
+    } else if (action.kind != sim::LineKind::Engine) {
+      return;
+    } else if (!initialized_) {
+      findings_.push_back(
+          {number, sim::quote(action.name) + " before any \"initialize\": the bridge ignores it"});
+    } else if (action.id == ActionId::EnableUpdates) {
+      updates_ = true;
+      waitingShows_.clear();
+    } else if (action.id == ActionId::ShowKeyboard && !updates_) {
+      waitingShows_.push_back(number);
+    }
+  }
+
+  void end() {
+    showsNeverTaken("updates are off from there to the end (\"enableUpdates\" starts them)");
+  }
+
+ private:
+  void showsNeverTaken(const std::string& why) {
+    for (int number : waitingShows_) {
+      findings_.push_back({number, "\"showKeyboard\" is never taken: " + why});
+    }
+    waitingShows_.clear();
+  }
+
+  std::vector<Finding>& findings_;
+  bool initialized_ = false, updates_ = false;
+  std::vector<int> waitingShows_;
+};
+
+// Whether JSON Lines are a scenario: a line names an action. Validate input never does.
+bool namesAnAction(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  for (std::string line; std::getline(in, line);) {
+    if (sim::isBlankOrComment(line)) continue;
+    try {
+      const Json value = sim::parseJSONLine(line);
+      if (value.is_object() && value.contains("do")) return true;
+    } catch (const sim::ScenarioError&) {
+    }
+  }
+  return false;
+}
+
+// A stream buffer that takes everything and keeps nothing.
+class Discarding : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// What the player says when it plays the scenario: its warnings, and the line it stops at.
+std::vector<Finding> playerNotes(std::string_view text) {
+  std::vector<Finding> notes;
+  Discarding nowhere;
+  std::ostream trace(&nowhere);
+  std::ostringstream err;  // reading and writing in memory cannot fail
+  std::istringstream in{std::string(text)};
+  sim::PlayOptions options;
+  options.note = [&notes](int line, const std::string& message) {
+    notes.push_back({line, message});
+  };
+  (void)sim::play(in, trace, err, options);
+  return notes;
+}
+
+// In line order; findings without a line last.
+void sortByLine(std::vector<Finding>& findings) {
+  auto key = [](const Finding& f) { return f.line > 0 ? f.line : std::numeric_limits<int>::max(); };
+  std::stable_sort(findings.begin(), findings.end(),
+                   [&](const Finding& a, const Finding& b) { return key(a) < key(b); });
 }
 
 }  // namespace
@@ -282,12 +457,18 @@ std::vector<Finding> lintConfigurationText(std::string_view text) {
   }
 }
 
-std::vector<Finding> lintText(std::string_view text) {
-  return isOneConfiguration(text) ? lintConfigurationText(text) : lintLines(text, true);
-}
-
-std::vector<Finding> lintLines(std::string_view text, bool malformedLines) {
+std::vector<Finding> lintLines(std::string_view text, LineFile file, bool malformedLines) {
   std::vector<Finding> findings;
+  EngineFlow flow(findings);
+  auto refused = [&](int number, const sim::ScenarioError& e) {
+    if (!malformedLines) return;
+    std::string message = e.what();
+    if (const auto* unknown = dynamic_cast<const sim::UnknownName*>(&e)) {
+      message += suggestion(unknown->name(), unknown->known());
+    }
+    findings.push_back({number, std::move(message)});
+  };
+  int64_t time = 0;
   std::istringstream in{std::string(text)};
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -296,19 +477,54 @@ std::vector<Finding> lintLines(std::string_view text, bool malformedLines) {
     try {
       value = sim::parseJSONLine(line);
     } catch (const sim::ScenarioError& e) {
-      if (malformedLines) findings.push_back({number, e.what()});
+      refused(number, e);
       continue;
     }
-    if (!value.is_object()) continue;
-    if (auto it = value.find("do"); it != value.end()) {
-      if (*it == "showKeyboard" && value.contains("configuration")) {
-        lintLineConfiguration(value["configuration"], "configuration", number, malformedLines,
-                              findings);
+    const char* configurationKey = "config";
+    try {
+      if (file == LineFile::ValidateInput) {
+        if (malformedLines) (void)sim::readValidateLine(value);
+      } else {
+        configurationKey = "configuration";
+        // The flow follows what each line names, even one the player refuses for a field.
+        const sim::ScenarioAction& action = sim::actionOf(value);
+        flow.line(number, action);
+        if (action.id != sim::ActionId::ShowKeyboard) configurationKey = nullptr;
+        if (malformedLines) time = sim::readScenarioLine(value, time).time;
       }
-    } else if (auto config = value.find("config"); config != value.end()) {
-      lintLineConfiguration(*config, "config", number, malformedLines, findings);
+    } catch (const sim::ScenarioError& e) {
+      refused(number, e);
+      // The time of a line refused for another field still counts for the lines after it.
+      try {
+        if (auto at = sim::atOf(value); at && *at > time) time = *at;
+      } catch (const sim::ScenarioError&) {
+      }
+    }
+    if (configurationKey != nullptr && value.is_object()) {
+      if (auto it = value.find(configurationKey); it != value.end()) {
+        lintLineConfiguration(*it, number, findings);
+      }
     }
   }
+  flow.end();
+  sortByLine(findings);
+  return findings;
+}
+
+std::vector<Finding> lintText(std::string_view text) {
+  if (isOneConfiguration(text)) return lintConfigurationText(text);
+  if (!namesAnAction(text)) return lintLines(text, LineFile::ValidateInput, true);
+  std::vector<Finding> findings = lintLines(text, LineFile::Scenario, true);
+  // The line the player stops at is one of those already found, said with a suggestion.
+  auto alreadyFound = [&findings](const Finding& note) {
+    return std::any_of(findings.begin(), findings.end(), [&note](const Finding& f) {
+      return f.line == note.line && f.message.rfind(note.message, 0) == 0;
+    });
+  };
+  for (Finding& note : playerNotes(text)) {
+    if (!alreadyFound(note)) findings.push_back(std::move(note));
+  }
+  sortByLine(findings);
   return findings;
 }
 

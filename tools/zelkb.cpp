@@ -99,15 +99,22 @@ const char* const kValidateHelp =
 const char* const kLintHelp =
     "usage: zelkb lint FILE...\n"
     "\n"
-    "Checks keyboard configurations: each FILE ('-' for standard input) is one configuration\n"
-    "(a JSON object over any number of lines), a scenario (the configuration of each\n"
-    "showKeyboard line) or 'zelkb validate' input (the \"config\" of each line). Prints one\n"
-    "line per problem on standard output, as FILE:LINE: message: unknown keys (with the\n"
-    "nearest known key), null, lists or objects under a scalar key, a characterValidatorJSON\n"
-    "that is not a string, enumeration numbers outside their tables, and validator documents\n"
-    "that do not parse or have unknown keys. LINE is the line of the key (of\n"
-    "characterValidatorJSON for a problem inside the validator document) or the scenario line.\n"
-    "Strings and numbers that the bridge reads, such as \"4\" for 4, are not problems.\n"
+    "Checks keyboard configurations and scenarios: each FILE ('-' for standard input) is one\n"
+    "configuration (a JSON object over any number of lines), a scenario or 'zelkb validate'\n"
+    "input. Prints one line per problem on standard output, as FILE:LINE: message.\n"
+    "In a configuration (and in each showKeyboard configuration and \"config\" of the lines):\n"
+    "unknown keys (with the nearest known key), null, lists or objects under a scalar key,\n"
+    "a name or word where a number belongs (\"NumberPad\" reads as 0: the number to write is\n"
+    "given), any string where a boolean belongs, a characterValidatorJSON that is not a\n"
+    "string, enumeration numbers outside their tables, and validator documents that do not\n"
+    "parse or have unknown keys. Strings of digits that the bridge reads, such as \"4\" for 4,\n"
+    "are not problems. In a scenario or validate input: every line that 'zelkb play' or\n"
+    "'zelkb validate' refuses (with the nearest name for a misspelt action or field); in a\n"
+    "scenario also engine calls before \"initialize\", shows that updates never take, and\n"
+    "what 'zelkb play' warns of as it plays it (user lines that find no input with the focus,\n"
+    "selections clamped into the text, a session without callbacks). LINE is the line of the\n"
+    "key (of characterValidatorJSON for a problem inside the validator document) or of the\n"
+    "scenario or validate line.\n"
     "\n"
     "Exit status: 0 nothing reported; 1 something reported; 2 bad usage or an unreadable file.\n";
 
@@ -246,7 +253,8 @@ int play(const std::vector<std::string>& args) {
   std::optional<std::string> text = readLines(*in, path, status);
   if (!text) return status;
   std::istringstream scenario(std::move(*text));
-  if (report(zel::tools::lintLines(scenario.str(), false), displayName(path), std::cerr) &&
+  if (report(zel::tools::lintLines(scenario.str(), zel::tools::LineFile::Scenario, false),
+             displayName(path), std::cerr) &&
       strict) {
     return kUsage;
   }
@@ -344,7 +352,9 @@ int validate(const std::vector<std::string>& args) {
   std::optional<std::string> text = readLines(*in, path, status);
   if (!text) return status;
   std::istringstream lines(std::move(*text));
-  if (report(zel::tools::lintLines(lines.str(), false), displayName(path), std::cerr) && strict) {
+  if (report(zel::tools::lintLines(lines.str(), zel::tools::LineFile::ValidateInput, false),
+             displayName(path), std::cerr) &&
+      strict) {
     return kUsage;
   }
   return zel::sim::validateJSONLines(lines, std::cout, std::cerr, typing, displayName(path));
