@@ -1,6 +1,9 @@
 // zelkb: plays keyboard scenarios against the bridge in a simulated world, shows what the
 // bridge's validation writes back for a text, and checks keyboard configurations.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -38,7 +41,7 @@ const char* const kMainHelp =
     "Run 'zelkb <command> --help' for a command's options, 'zelkb --version' for the version.\n";
 
 const char* const kPlayHelp =
-    "usage: zelkb play [FILE|-] [--expect GOLDEN] [--tail S] [--trace-state]\n"
+    "usage: zelkb play [FILE|-] [--expect GOLDEN [--allow-empty]] [--tail S] [--trace-state]\n"
     "                  [--trace-keyboard] [--strict] [--timeline OUT.html]\n"
     "\n"
     "Plays the scenario FILE (JSON Lines; standard input when FILE is '-' or absent) on a\n"
@@ -48,13 +51,19 @@ const char* const kPlayHelp =
     "  --expect GOLDEN compare the trace with the file GOLDEN as it is written (JSON values\n"
     "                  equal, \"at\" within 0.0005 s); on the first difference print the\n"
     "                  expected and the actual line, the scenario line last performed and\n"
-    "                  the lines before it on standard error, and exit with status 1\n"
+    "                  the lines before it on standard error, and exit with status 1.\n"
+    "                  A GOLDEN without a trace line is refused: any session that calls\n"
+    "                  nothing back would match it\n"
+    "  --allow-empty   accept a GOLDEN without a trace line\n"
     "  --tail S        seconds to run after the last line, 0 to 86400 (default 5)\n"
     "  --trace-state   also print the controller's state at every change\n"
     "  --trace-keyboard  also print the traits the bridge set whenever the system keyboard\n"
     "                  comes up, and whenever they change while it is up\n"
-    "  --strict        refuse to play when a configuration has a problem that 'zelkb lint'\n"
-    "                  reports (they are warnings on standard error otherwise)\n"
+    "  --strict        refuse to play what 'zelkb lint' reports (a configuration problem,\n"
+    "                  an engine call before \"initialize\", a show that updates never\n"
+    "                  take), and stop at a user line that finds no input with the focus,\n"
+    "                  at a selection clamped into the text, and after a session that\n"
+    "                  called no engine callback (all warnings on standard error otherwise)\n"
     "  --timeline OUT.html\n"
     "                  also write the session as a timeline: one self-contained page to open\n"
     "                  in a browser (the trace on standard output stays the same)\n"
@@ -64,9 +73,9 @@ const char* const kPlayHelp =
     "seconds; a \"delete\" count at most 100000.\n"
     "\n"
     "Exit status: 0 played (and matched GOLDEN); 1 a file that cannot be read, a trace that\n"
-    "cannot be written or that differs from GOLDEN, or an unwritable timeline; 2 bad usage, a\n"
-    "malformed line (FILE:LINE: message, after the trace so far) or, with --strict, a\n"
-    "configuration problem.\n";
+    "cannot be written or that differs from GOLDEN, or an unwritable timeline; 2 bad usage (an\n"
+    "output that is one of the inputs, an empty GOLDEN included), a malformed line\n"
+    "(FILE:LINE: message, after the trace so far) or, with --strict, a warning.\n";
 
 const char* const kValidateHelp =
     "usage: zelkb validate [FILE|-] [--config CONFIG] [--typed] [--strict]\n"
@@ -93,8 +102,9 @@ const char* const kValidateHelp =
     "\n"
     "Each line runs in a fresh simulated world. Unpaired surrogates print as U+FFFD. Lines\n"
     "and limits are those of 'zelkb play'. Exit status: 0 done; 1 a file that cannot be read\n"
-    "or output that cannot be written; 2 bad usage, a malformed line (FILE:LINE: message), a\n"
-    "configuration file over its limit or, with --strict, a configuration problem.\n";
+    "or output that cannot be written; 2 bad usage (standard output onto an input included),\n"
+    "a malformed line (FILE:LINE: message), a configuration file over its limit or, with\n"
+    "--strict, a configuration problem.\n";
 
 const char* const kLintHelp =
     "usage: zelkb lint FILE...\n"
@@ -116,7 +126,11 @@ const char* const kLintHelp =
     "key (of characterValidatorJSON for a problem inside the validator document) or of the\n"
     "scenario or validate line.\n"
     "\n"
-    "Exit status: 0 nothing reported; 1 something reported; 2 bad usage or an unreadable file.\n";
+    "Exit status: 0 nothing reported; 1 something reported; 2 bad usage, an unreadable file or\n"
+    "findings that cannot be written.\n";
+
+// Set once lint has said that its findings cannot be written, so that it is not said twice.
+bool lintWriteFailed = false;
 
 int usageError(const std::string& message, const char* command) {
   std::cerr << "zelkb: " << message << "\nTry 'zelkb " << command << " --help'.\n";
@@ -142,6 +156,68 @@ std::istream* openInput(const std::string& path, std::ifstream& file) {
 bool isHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 
 std::string displayName(const std::string& path) { return path.empty() ? "-" : path; }
+
+bool isStandardInput(const std::string& path) { return path.empty() || path == "-"; }
+
+// A file as the system knows it, whatever name or link reaches it. Only regular files count: a
+// terminal, a pipe or /dev/null may well be read and written at once.
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(int result, const struct stat& st) {
+  if (result != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+// Of a named file (none when there is none yet), or of standard input for "-" or none.
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+  struct stat st {};
+  if (isStandardInput(path)) return identityOf(fstat(STDIN_FILENO, &st), st);
+  return identityOf(stat(path.c_str(), &st), st);
+}
+
+std::optional<FileIdentity> standardOutputIdentity() {
+  struct stat st {};
+  return identityOf(fstat(STDOUT_FILENO, &st), st);
+}
+
+struct NamedInput {
+  std::string what;  // "the scenario"
+  std::string path;  // "-" or empty for standard input
+};
+
+// The input that an output would write over, as a message names it ("the scenario s.jsonl"),
+// or none. Writing over an input destroys what the command reads, or feeds it its own output.
+std::optional<std::string> inputUnder(const std::optional<FileIdentity>& output,
+                                      const std::vector<NamedInput>& inputs) {
+  if (!output) return std::nullopt;
+  for (const NamedInput& input : inputs) {
+    if (fileIdentity(input.path) == output) {
+      return input.what + " " + (isStandardInput(input.path) ? "(standard input)" : input.path);
+    }
+  }
+  return std::nullopt;
+}
+
+// The refusal of standard output onto an input, or none.
+std::optional<int> refuseOutputOverInput(const std::vector<NamedInput>& inputs,
+                                         const char* command) {
+  if (auto input = inputUnder(standardOutputIdentity(), inputs)) {
+    return usageError("standard output is " + *input + ": an output must not write over an input",
+                      command);
+  }
+  return std::nullopt;
+}
+
+// A terminal gives no sign that it is being read: say so, and how to end it.
+void sayWhenReadingATerminal(const char* what) {
+  if (isatty(STDIN_FILENO)) {
+    std::cerr << "zelkb: reading " << what << " from standard input; end it with Ctrl-D\n";
+  }
+}
 
 // Reads a scenario or validate input whole (it is checked before it is played), line by line
 // under the player's limits. None after a message; `status` is then the exit status.
@@ -208,7 +284,7 @@ int playTo(std::istringstream& scenario, std::ostream& trace, zel::sim::PlayOpti
 int play(const std::vector<std::string>& args) {
   zel::sim::PlayOptions options;
   std::string path, goldenPath, timelinePath;
-  bool havePath = false, strict = false;
+  bool havePath = false, strict = false, allowEmpty = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (isHelp(arg)) {
@@ -220,6 +296,8 @@ int play(const std::vector<std::string>& args) {
       options.traceKeyboard = true;
     } else if (arg == "--strict") {
       strict = true;
+    } else if (arg == "--allow-empty") {
+      allowEmpty = true;
     } else if (arg == "--expect") {
       if (i + 1 >= args.size()) return usageError("--expect needs a golden file", "play");
       goldenPath = args[++i];
@@ -246,6 +324,19 @@ int play(const std::vector<std::string>& args) {
       havePath = true;
     }
   }
+  if (allowEmpty && goldenPath.empty()) return usageError("--allow-empty needs --expect", "play");
+  // Checked before anything is read or opened: a timeline opened over the scenario empties it.
+  std::vector<NamedInput> inputs = {{"the scenario", path}};
+  if (!goldenPath.empty() && goldenPath != "-") inputs.push_back({"the golden file", goldenPath});
+  if (!timelinePath.empty()) {
+    if (auto input = inputUnder(fileIdentity(timelinePath), inputs)) {
+      return usageError("--timeline " + timelinePath + " is " + *input +
+                            ": an output must not write over an input",
+                        "play");
+    }
+  }
+  if (auto refused = refuseOutputOverInput(inputs, "play")) return *refused;
+  if (!havePath) sayWhenReadingATerminal("the scenario");
   std::ifstream file;
   std::istream* in = openInput(path, file);
   if (in == nullptr) return kUnreadable;
@@ -258,11 +349,19 @@ int play(const std::vector<std::string>& args) {
       strict) {
     return kUsage;
   }
+  options.strict = strict;
   std::optional<std::string> golden;
   if (!goldenPath.empty()) {
     if (goldenPath == "-") return usageError("--expect needs a file, not standard input", "play");
     golden = readFile(goldenPath, zel::sim::kMaxInputBytes, status);
     if (!golden) return status;
+    // A golden file without a trace line matches every session that calls nothing back.
+    if (!allowEmpty && golden->find_first_not_of(" \t\r\n") == std::string::npos) {
+      return usageError(goldenPath +
+                            " holds no trace line: a session that calls nothing back would "
+                            "match it (--allow-empty accepts that)",
+                        "play");
+    }
   }
   // Opened before playing, so that a timeline that cannot be written costs no session.
   std::ofstream timelineFile;
@@ -329,6 +428,9 @@ int validate(const std::vector<std::string>& args) {
       havePath = true;
     }
   }
+  std::vector<NamedInput> inputs = {{"the input", path}};
+  if (haveConfig && configPath != "-") inputs.push_back({"the configuration", configPath});
+  if (auto refused = refuseOutputOverInput(inputs, "validate")) return *refused;
   std::string configuration;
   int status = 0;
   if (haveConfig) {
@@ -342,6 +444,7 @@ int validate(const std::vector<std::string>& args) {
       return kUsage;
     }
   }
+  if (!havePath) sayWhenReadingATerminal(haveConfig ? "the texts" : "the lines");
   std::ifstream file;
   std::istream* in = openInput(path, file);
   if (in == nullptr) return kUnreadable;
@@ -371,6 +474,9 @@ int lint(const std::vector<std::string>& args) {
     paths.push_back(arg);
   }
   if (paths.empty()) return usageError("lint needs at least one file", "lint");
+  std::vector<NamedInput> inputs;
+  for (const std::string& path : paths) inputs.push_back({"the file", path});
+  if (auto refused = refuseOutputOverInput(inputs, "lint")) return *refused;
   bool reported = false, unreadable = false;
   for (const std::string& path : paths) {
     std::ifstream file;
@@ -383,6 +489,12 @@ int lint(const std::vector<std::string>& args) {
       continue;
     }
     reported = report(zel::tools::lintText(*text), path, std::cout) || reported;
+    // Checked file by file, as play and validate check their writes.
+    if (!std::cout.flush()) {
+      std::cerr << zel::sim::ioFailure("cannot write the findings", errno) << '\n';
+      lintWriteFailed = true;
+      return kUsage;
+    }
   }
   if (unreadable) return kUsage;
   return reported ? 1 : 0;
@@ -415,10 +527,10 @@ int main(int argc, char** argv) {
   } else {
     std::cerr << "zelkb: unknown command '" << command << "'\n" << kMainHelp;
   }
-  // The last of what was written leaves here; the player and validation check their own writes
-  // as they go, this catches the rest (help, lint's findings, a trace compared with --expect).
+  // The last of what was written leaves here; the player, validation and lint check their own
+  // writes as they go, this catches the rest (help, a trace compared with --expect).
   std::cout.flush();
-  if (std::cout.fail() && status != kUnreadable) {
+  if (std::cout.fail() && status != kUnreadable && !lintWriteFailed) {
     std::cerr << "zelkb: " << zel::sim::ioFailure("cannot write to standard output", errno) << '\n';
     return kUnreadable;
   }

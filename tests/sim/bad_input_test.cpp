@@ -3,7 +3,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
@@ -544,6 +546,14 @@ namespace fs = std::filesystem;
 using zel::testing::readAll;
 using zel::testing::zelkb;
 
+// Runs zelkb with shell words (redirections included), its standard error into `err`; gives its
+// exit status, or -1 when it did not exit.
+int runZelkb(const std::string& arguments, const fs::path& err) {
+  const std::string command = zelkb().string() + " " + arguments + " 2>" + err.string();
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(BadInputCommandLine, ReadAndWriteFailuresAndBoundsGiveTheDocumentedStatus) {
   struct Row {
     const char* name;
@@ -558,8 +568,13 @@ TEST(BadInputCommandLine, ReadAndWriteFailuresAndBoundsGiveTheDocumentedStatus) 
   std::ofstream(dir / "text.txt") << "abc\n";
   std::ofstream(dir / "config.json") << "{\"characterValidation\":1}";
   std::ofstream(dir / "deep.jsonl") << "{\"config\":" << deepObject(70000) << ",\"text\":\"a\"}\n";
+  std::ofstream(dir / "misread.json") << "{\"keyboardType\":\"NumberPad\"}";
+  std::ofstream(dir / "empty.jsonl") << "\n";
+  std::ofstream(dir / "early.jsonl") << "{\"do\":\"enableUpdates\"}\n{\"do\":\"initialize\"}\n";
+  std::ofstream(dir / "unfocused.jsonl") << kScenario << "{\"do\":\"type\",\"text\":\"a\"}\n";
   const std::string scenario = (dir / "s.jsonl").string();
   const std::string text = (dir / "text.txt").string();
+  const std::string empty = (dir / "empty.jsonl").string();
   const Row rows[] = {
       {"a trace to a full disk", "play " + scenario + " >/dev/full", 1, "cannot write the trace"},
       {"a trace to a closed standard output", "play " + scenario + " >&-", 1,
@@ -579,17 +594,104 @@ TEST(BadInputCommandLine, ReadAndWriteFailuresAndBoundsGiveTheDocumentedStatus) 
        "/dev/zero: larger than 16 MiB"},
       {"a tail beyond a day", "play " + scenario + " --tail 86401 >/dev/null", 2,
        "zelkb: --tail must be a number of seconds from 0 to 86400"},
+      {"lint's findings to a full disk", "lint " + (dir / "misread.json").string() + " >/dev/full",
+       2, "cannot write the findings: No space left on device"},
+      {"an empty golden file", "play " + scenario + " --expect " + empty + " >/dev/null", 2,
+       "zelkb: " + empty + " holds no trace line"},
+      {"an empty golden file allowed",
+       "play " + scenario + " --expect " + empty + " --allow-empty >/dev/null", 1,
+       empty + ":1: expected "},
+      {"--allow-empty alone", "play " + scenario + " --allow-empty", 2,
+       "zelkb: --allow-empty needs --expect"},
+      {"an engine call before initialize, strictly",
+       "play --strict " + (dir / "early.jsonl").string(), 2,
+       (dir / "early.jsonl").string() +
+           ":1: \"enableUpdates\" before any \"initialize\": the bridge ignores it"},
+      {"a user line without a keyboard, strictly",
+       "play --strict " + (dir / "unfocused.jsonl").string() + " >/dev/null", 2,
+       (dir / "unfocused.jsonl").string() + ":4: \"type\" did nothing: no input has the focus"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string command =
-        zelkb().string() + " " + row.arguments + " 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << command;
-    EXPECT_EQ(WEXITSTATUS(status), row.status) << command;
+    EXPECT_EQ(runZelkb(row.arguments, dir / "err.txt"), row.status) << row.arguments;
     EXPECT_THAT(readAll(dir / "err.txt"), StartsWith(row.err));
   }
   fs::remove_all(dir);
+}
+
+TEST(BadInputCommandLine, AnOutputOverAnInputIsRefusedAndTheInputKept) {
+  char pattern[] = "/tmp/zel-output-input-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const std::string s = (dir / "s.jsonl").string(), golden = (dir / "g.jsonl").string(),
+                    config = (dir / "c.json").string(), texts = (dir / "t.txt").string();
+  std::ofstream(s) << kScenario;
+  std::ofstream(golden) << "{\"at\":0.400,\"callback\":\"onKeyboardShow\"}\n";
+  std::ofstream(config) << "{\"secure\":\"false\"}";
+  std::ofstream(texts) << "abc\n";
+  fs::create_hard_link(s, dir / "link.jsonl");
+  fs::create_symlink(golden, dir / "symlink.jsonl");
+  const std::string sameAsS = (dir / "link.jsonl").string();
+  const std::string refused = ": an output must not write over an input";
+  struct Row {
+    std::string arguments;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"play " + s + " --timeline " + s, "zelkb: --timeline " + s + " is the scenario " + s},
+      {"play " + s + " --timeline " + sameAsS,
+       "zelkb: --timeline " + sameAsS + " is the scenario " + s},
+      {"play " + s + " --expect " + golden + " --timeline " + (dir / "symlink.jsonl").string(),
+       "zelkb: --timeline " + (dir / "symlink.jsonl").string() + " is the golden file " + golden},
+      {"play --timeline " + s + " <" + s,
+       "zelkb: --timeline " + s + " is the scenario (standard input)"},
+      {"play " + s + " >>" + sameAsS, "zelkb: standard output is the scenario " + s},
+      {"play " + s + " --expect " + golden + " >>" + golden,
+       "zelkb: standard output is the golden file " + golden},
+      {"lint " + config + " >>" + config, "zelkb: standard output is the file " + config},
+      {"validate --config " + config + " " + texts + " >>" + texts,
+       "zelkb: standard output is the input " + texts},
+      {"validate --config " + config + " " + texts + " >>" + config,
+       "zelkb: standard output is the configuration " + config},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    EXPECT_EQ(runZelkb(row.arguments, dir / "err.txt"), 2);
+    EXPECT_THAT(readAll(dir / "err.txt"), StartsWith(row.err + refused));
+    EXPECT_EQ(readAll(s), kScenario);
+    EXPECT_EQ(readAll(golden), "{\"at\":0.400,\"callback\":\"onKeyboardShow\"}\n");
+    EXPECT_EQ(readAll(config), "{\"secure\":\"false\"}");
+    EXPECT_EQ(readAll(texts), "abc\n");
+  }
+  // Devices are no files to keep: /dev/null may be read and written at once.
+  EXPECT_EQ(runZelkb("play /dev/null --timeline /dev/null >/dev/null", dir / "err.txt"), 0)
+      << readAll(dir / "err.txt");
+  fs::remove_all(dir);
+}
+
+// zelkb play with no file reads standard input: on a terminal, it says so.
+TEST(BadInputCommandLine, ATerminalIsToldItIsRead) {
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    execl(zelkb().c_str(), "zelkb", "play", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The input ends as a user would end it, waiting in the terminal until zelkb reads it; then
+  // everything zelkb wrote is read until it has closed the terminal.
+  ASSERT_EQ(write(terminal, "\x04", 1), 1);
+  std::string heardBack;
+  char buffer[256];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) {
+    heardBack.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_THAT(heardBack,
+              HasSubstr("zelkb: reading the scenario from standard input; end it with Ctrl-D"));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(terminal);
 }
 
 // Typing grows the input by one unit a keystroke; nothing kept per keystroke may hold the whole
