@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -136,8 +137,7 @@ std::string enumerationRange(const Enumeration& e) {
   return std::to_string(e.values.front().value) + " to " + std::to_string(e.values.back().value);
 }
 
-// --- Strings where a number or a boolean belongs
-// ---------------------------------------------------
+// --- Strings where a number or a boolean belongs ----------------------------------------------
 
 constexpr const char* kSpace = " \t\n\r\f\v";
 
@@ -515,15 +515,17 @@ std::vector<Finding> lintText(std::string_view text) {
   if (isOneConfiguration(text)) return lintConfigurationText(text);
   if (!namesAnAction(text)) return lintLines(text, LineFile::ValidateInput, true);
   std::vector<Finding> findings = lintLines(text, LineFile::Scenario, true);
-  // The line the player stops at is one of those already found, said with a suggestion.
-  auto alreadyFound = [&findings](const Finding& note) {
-    return std::any_of(findings.begin(), findings.end(), [&note](const Finding& f) {
-      return f.line == note.line && f.message.rfind(note.message, 0) == 0;
-    });
-  };
-  for (Finding& note : playerNotes(text)) {
-    if (!alreadyFound(note)) findings.push_back(std::move(note));
+  std::vector<Finding> notes = playerNotes(text);
+  // The player stops at most once, with its last note: mostly at a line already found (said
+  // there with a suggestion), else at one that only the world rules out.
+  if (!notes.empty() &&
+      std::any_of(findings.begin(), findings.end(), [&last = notes.back()](const Finding& f) {
+        return f.line == last.line && f.message.rfind(last.message, 0) == 0;
+      })) {
+    notes.pop_back();
   }
+  findings.insert(findings.end(), std::make_move_iterator(notes.begin()),
+                  std::make_move_iterator(notes.end()));
   sortByLine(findings);
   return findings;
 }
