@@ -1,6 +1,5 @@
 // Autofill views and credential saving.
 
-#include <cassert>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,8 +7,8 @@
 
 #include "bridge/native_keyboard.h"
 #include "platform/foundation/log.h"
+#include "platform/foundation/main_thread.h"
 #include "platform/foundation/process_info.h"
-#include "platform/foundation/thread.h"
 #include "platform/security/shared_web_credentials.h"
 #include "platform/uikit/text_input.h"
 #include "validation/util.h"
@@ -75,6 +74,7 @@ bool autofillTypeTakesPassword(int64_t autofillType) {
 }
 
 bool ZELNativeKeyboard::currentViewTakesPassword() const {
+  mainThread.assertHeld();  // asked by a watcher on the main thread
   if (!currentView_) return false;
   const auto* input = dynamic_cast<const UITextInputTraits*>(currentView_.get());
   if (input != nullptr && input->isSecureTextEntry()) return true;
@@ -82,7 +82,6 @@ bool ZELNativeKeyboard::currentViewTakesPassword() const {
 }
 
 std::shared_ptr<ZELSingleLineView> ZELNativeKeyboard::getViewForAutofill(int64_t autofillType) {
-  assert(NSThread::isMainThread());
   if (const auto found = autofillViews_.find(autofillType); found != autofillViews_.end()) {
     return found->second;
   }
@@ -153,8 +152,10 @@ void ZELNativeKeyboard::saveCredentialsOnMainThread(const std::u16string& domain
 
 void ZELNativeKeyboard::saveCredentials(const std::u16string& domain) {
   // The views are made and read on the main thread only.
-  performOnMainThread(
-      [domain](ZELNativeKeyboard& keyboard) { keyboard.saveCredentialsOnMainThread(domain); });
+  performOnMainThread([domain](ZELNativeKeyboard& keyboard) {
+    mainThread.assertHeld();
+    keyboard.saveCredentialsOnMainThread(domain);
+  });
 }
 
 }  // namespace zel

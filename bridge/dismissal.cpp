@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "bridge/native_keyboard.h"
+#include "platform/foundation/main_thread.h"
 #include "platform/foundation/process_info.h"
-#include "platform/foundation/thread.h"
 
 namespace zel {
 
@@ -20,7 +20,7 @@ constexpr double kCancelAfterVisibleSeconds = 0.5;
 // The will-hide rule. A hide the engine asks for moves the state to PendingHide, and a change of
 // view to SwitchingView, before the keyboard goes; neither is a cancel.
 void ZELNativeKeyboard::onKeyboardWillHide(const NSNotification& notification) {
-  assert(NSThread::isMainThread());
+  mainThread.assertHeld();  // a keyboard notification
   (void)notification;
   const double now = NSProcessInfo::processInfo().systemUptime();
   if (state_ == KeyboardState::Shown) {
@@ -37,7 +37,7 @@ void ZELNativeKeyboard::onKeyboardWillHide(const NSNotification& notification) {
 }
 
 void ZELNativeKeyboard::textFieldDidEndEditing(UITextField& textField) {
-  assert(NSThread::isMainThread());
+  mainThread.assertHeld();  // a delegate call
   // The controller is the text field delegate of its own single-line views only.
   assert(dynamic_cast<ZELSingleLineView*>(&textField) != nullptr);
   auto& view = static_cast<ZELSingleLineView&>(textField);

@@ -8,7 +8,7 @@
 
 #include "bridge/native_keyboard.h"
 #include "platform/foundation/exception.h"
-#include "platform/foundation/thread.h"
+#include "platform/foundation/main_thread.h"
 #include "platform/objc/runtime.h"
 
 namespace zel {
@@ -30,7 +30,6 @@ std::string joinPieces(const auto& pieces) {
 }  // namespace
 
 void ZELNativeKeyboard::updateHardwareKeyboardConnectivity() {
-  assert(NSThread::isMainThread());
   const bool connected = isHardwareKeyboardConnected();
   if (connected == hardwareKeyboardConnected_) return;
   hardwareKeyboardConnected_ = connected;
@@ -54,15 +53,21 @@ bool ZELNativeKeyboard::isHardwareKeyboardConnected() {
 }
 
 void ZELNativeKeyboard::enableHardwareKeyboardUpdates() {
-  performOnMainThread([](ZELNativeKeyboard& keyboard) { keyboard.hardwareKeyboardPoll_.enable(); });
+  performOnMainThread([](ZELNativeKeyboard& keyboard) {
+    mainThread.assertHeld();
+    keyboard.hardwareKeyboardPoll_.enable();
+  });
 }
 
 void ZELNativeKeyboard::disableHardwareKeyboardUpdates() {
-  performOnMainThread(
-      [](ZELNativeKeyboard& keyboard) { keyboard.hardwareKeyboardPoll_.disable(); });
+  performOnMainThread([](ZELNativeKeyboard& keyboard) {
+    mainThread.assertHeld();
+    keyboard.hardwareKeyboardPoll_.disable();
+  });
 }
 
 void ZELNativeKeyboard::hardwareKeyboardPollStep() {
+  mainThread.assertHeld();  // a task of the main queue
   std::shared_ptr<ZELNativeKeyboard> keyboard = getInstance();
   assert(keyboard);  // a step is scheduled only by a controller, and every one was shared
   keyboard->updateHardwareKeyboardConnectivity();

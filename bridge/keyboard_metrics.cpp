@@ -2,14 +2,13 @@
 // the update step judges from it, and the height reported to the engine.
 
 #include <any>
-#include <cassert>
 #include <cstdint>
 #include <optional>
 
 #include "bridge/native_keyboard.h"
 #include "platform/coregraphics/geometry.h"
+#include "platform/foundation/main_thread.h"
 #include "platform/foundation/numeric.h"
-#include "platform/foundation/thread.h"
 #include "platform/uikit/device.h"
 #include "platform/uikit/keyboard.h"
 #include "platform/uikit/view.h"
@@ -29,20 +28,21 @@ std::optional<CGRect> endFrame(const NSNotification& notification) {
 
 }  // namespace
 
+// The keyboard's notifications arrive on the main thread.
 void ZELNativeKeyboard::onKeyboardDidShow(const NSNotification& notification) {
-  assert(NSThread::isMainThread());
+  mainThread.assertHeld();
   if (!endFrame(notification)) return;
   currentKeyboardHeight_ = static_cast<uint64_t>(int64_t{getKeyboardHeight(notification)});
 }
 
 void ZELNativeKeyboard::onKeyboardDidHide(const NSNotification& notification) {
-  assert(NSThread::isMainThread());
+  mainThread.assertHeld();
   (void)notification;
   currentKeyboardHeight_ = 0;
 }
 
 void ZELNativeKeyboard::onKeyboardDidChangeFrame(const NSNotification& notification) {
-  assert(NSThread::isMainThread());
+  mainThread.assertHeld();
   if (!endFrame(notification)) return;
   currentKeyboardHeight_ = static_cast<uint64_t>(int64_t{getKeyboardHeight(notification)});
   checkKeyboardVisible(notification);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/main_thread.h"
 #include "platform/foundation/mutex.h"
 #include "platform/foundation/process_info.h"
 #include "platform/foundation/thread.h"
@@ -54,6 +55,7 @@ ZELNativeKeyboard::ZELNativeKeyboard() = default;
 ZELNativeKeyboard::~ZELNativeKeyboard() = default;
 
 void ZELNativeKeyboard::initialize(const ZELEngineCallbacks& callbacks) {
+  mainThread.assertHeld();  // the engine initialises on the main thread
   std::make_shared<ZELNativeKeyboard>()->initWithOnTextEditUpdate(callbacks);
 }
 
@@ -64,7 +66,6 @@ std::shared_ptr<ZELNativeKeyboard> ZELNativeKeyboard::getInstance() {
 }
 
 void ZELNativeKeyboard::initWithOnTextEditUpdate(const ZELEngineCallbacks& callbacks) {
-  assert(NSThread::isMainThread());
   std::shared_ptr<ZELNativeKeyboard> self = shared_from_this();
 
   unityEventQueue_ = std::make_shared<ZELThreadsafeQueue>();
@@ -137,14 +138,21 @@ void ZELNativeKeyboard::parkHiddenView(const std::shared_ptr<UIView>& view) {
 }
 
 void ZELNativeKeyboard::enableUpdates() {
-  performOnMainThread([](ZELNativeKeyboard& keyboard) { keyboard.updateLoop_.enable(); });
+  performOnMainThread([](ZELNativeKeyboard& keyboard) {
+    mainThread.assertHeld();
+    keyboard.updateLoop_.enable();
+  });
 }
 
 void ZELNativeKeyboard::disableUpdates() {
-  performOnMainThread([](ZELNativeKeyboard& keyboard) { keyboard.updateLoop_.disable(); });
+  performOnMainThread([](ZELNativeKeyboard& keyboard) {
+    mainThread.assertHeld();
+    keyboard.updateLoop_.disable();
+  });
 }
 
 void ZELNativeKeyboard::updateStep() {
+  mainThread.assertHeld();  // a task of the main queue
   std::shared_ptr<ZELNativeKeyboard> keyboard = getInstance();
   assert(keyboard);  // a step is scheduled only by a controller, and every one was shared
   keyboard->update();
@@ -154,7 +162,6 @@ void ZELNativeKeyboard::updateStep() {
 }
 
 void ZELNativeKeyboard::update() {
-  assert(NSThread::isMainThread());
   // What engine threads post from here on waits for the next step, so threads that keep posting
   // cannot keep the main thread in this one.
   const uint64_t mark = unityEventQueue_->enqueuedCount();

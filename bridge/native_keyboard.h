@@ -3,7 +3,10 @@
 //
 // One shared instance, made by initialize(); a later initialize() replaces it. Engine-facing
 // operations may be called from any thread: show, hide and text-edit requests only queue an
-// event; flag changes hop to the main thread. Everything else runs on the main thread.
+// event; flag changes hop to the main thread. Everything else runs on the main thread, and says
+// so to clang's analysis: the main thread's state is ZEL_GUARDED_BY(mainThread), the operations
+// on it ZEL_REQUIRES(mainThread), and where the platform calls in (delegates, notifications,
+// main-queue tasks) the capability is asserted (platform/foundation/main_thread.h).
 //
 // The operations are spread over one source file per concern: native_keyboard.cpp (core and
 // update loop), show_hide.cpp, text_sync.cpp, keyboard_metrics.cpp (height and visibility),
@@ -21,6 +24,7 @@
 #include "bridge/repeating_step.h"
 #include "bridge/threadsafe_queue.h"
 #include "bridge/unity_callback.h"
+#include "platform/foundation/main_thread.h"
 #include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/uikit/text_field.h"
@@ -140,7 +144,10 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
 
   // --- Observed from outside: the state for a trace, the queue for checks of its chain. Main
   // thread, but for the queue, which stays the same for the controller's whole life.
-  KeyboardState keyboardState() const { return state_; }
+  KeyboardState keyboardState() const {
+    mainThread.assertHeld();
+    return state_;
+  }
   const std::shared_ptr<ZELThreadsafeQueue>& unityEventQueue() const { return unityEventQueue_; }
   // Whether the current view takes a password: secure entry, or an autofill view for a password
   // whose configuration did not ask for secure entry. A watcher outside the app (the simulator's
@@ -159,118 +166,128 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   void performOnMainThread(std::function<void(ZELNativeKeyboard&)> change);
 
   // --- Core and update loop (native_keyboard.cpp) -----------------------------------------
-  void initWithOnTextEditUpdate(const ZELEngineCallbacks& callbacks);
+  void initWithOnTextEditUpdate(const ZELEngineCallbacks& callbacks) ZEL_REQUIRES(mainThread);
   // The update step: the loop's one step, then its re-arming. Like the poll step it captures
   // nothing and acts on the shared instance.
   static void updateStep();
-  void update();
+  void update() ZEL_REQUIRES(mainThread);
   // The oldest queued event; with a mark (ZELThreadsafeQueue::enqueuedCount), only one posted
   // before it or on the main thread.
-  std::shared_ptr<ZELIUnityEvent> popEvent(uint64_t mark = UINT64_MAX);
+  std::shared_ptr<ZELIUnityEvent> popEvent(uint64_t mark = UINT64_MAX) ZEL_REQUIRES(mainThread);
   // Hidden views are 250 x 50 points, wholly left of the window's visible area, one below the
   // other: each takes viewY as its y, and parking it lowers viewY by its height.
-  CGRect nextHiddenViewFrame() const;
+  CGRect nextHiddenViewFrame() const ZEL_REQUIRES(mainThread);
   // Adds the view to the window, when there is one, and lowers viewY.
-  void parkHiddenView(const std::shared_ptr<UIView>& view);
+  void parkHiddenView(const std::shared_ptr<UIView>& view) ZEL_REQUIRES(mainThread);
 
   // --- Showing, configuring and hiding (show_hide.cpp) ------------------------------------
-  void processKeyboardShowEvent(const std::shared_ptr<ZELKeyboardShowEvent>& event);
-  void processKeyboardHideEvent(const std::shared_ptr<ZELKeyboardHideEvent>& event);
-  void determineCurrentView(int64_t autofillType);
-  void configureKeyboardType(const ZELKeyboardShowEvent& event);
+  void processKeyboardShowEvent(const std::shared_ptr<ZELKeyboardShowEvent>& event)
+      ZEL_REQUIRES(mainThread);
+  void processKeyboardHideEvent(const std::shared_ptr<ZELKeyboardHideEvent>& event)
+      ZEL_REQUIRES(mainThread);
+  void determineCurrentView(int64_t autofillType) ZEL_REQUIRES(mainThread);
+  void configureKeyboardType(const ZELKeyboardShowEvent& event) ZEL_REQUIRES(mainThread);
 
   // --- Text edit synchronisation (text_sync.cpp) ------------------------------------------
-  void processTextEditUpdateEvent(const std::shared_ptr<ZELTextEditUpdateEvent>& event);
+  void processTextEditUpdateEvent(const std::shared_ptr<ZELTextEditUpdateEvent>& event)
+      ZEL_REQUIRES(mainThread);
   void applyTextEditUpdate(const std::u16string& text, int32_t selectionStartPosition,
-                           int32_t selectionEndPosition, bool forced);
+                           int32_t selectionEndPosition, bool forced) ZEL_REQUIRES(mainThread);
   void setNewestTextEditUpdateEventSafe(std::shared_ptr<ZELTextEditUpdateEvent> event);
   std::shared_ptr<ZELTextEditUpdateEvent> getNewestTextEditUpdateEventSafe();
   // The text sync below serves both kinds of view alike: Input is UITextField or UITextView.
   // Both views' should-change question.
   template <class Input>
-  bool shouldChange(Input& view, NSRange range, const std::u16string& replacement);
+  bool shouldChange(Input& view, NSRange range, const std::u16string& replacement)
+      ZEL_REQUIRES(mainThread);
   // The character limit and the emoji filter, for a replacement that takes a text of
   // currentLength units to resultLength units.
   bool withinLimitAndFilter(const UIResponder& view, uint64_t currentLength, uint64_t resultLength,
-                            const std::u16string& replacement) const;
+                            const std::u16string& replacement) const ZEL_REQUIRES(mainThread);
   // Both views' change handling; placeCaret puts a caret at an offset and may raise.
   template <class Input, class PlaceCaret>
-  void handleChange(Input& view, PlaceCaret placeCaret);
+  void handleChange(Input& view, PlaceCaret placeCaret) ZEL_REQUIRES(mainThread);
   // Follows the view's composition: starts it when marked text appears, and hands back the one
   // that has just ended.
   template <class Input>
-  std::optional<ZELComposition> followComposition(const Input& view);
+  std::optional<ZELComposition> followComposition(const Input& view) ZEL_REQUIRES(mainThread);
   // Judges what an ended composition left in the view as one paste over the range it replaced
   // in the text from before it.
   template <class Input>
-  bool acceptsCommit(const Input& view, const ZELComposition& composition) const;
+  bool acceptsCommit(const Input& view, const ZELComposition& composition) const
+      ZEL_REQUIRES(mainThread);
   // Tells the engine the text and selection the view has, and keeps them as the last exchanged.
   template <class Input>
-  void reportText(const Input& view);
+  void reportText(const Input& view) ZEL_REQUIRES(mainThread);
   // Tells the engine the marked range (none: -1, -1) when it differs from the last one told.
-  void reportComposition(const std::u16string& text, const std::optional<UITextRange>& marked);
+  void reportComposition(const std::u16string& text, const std::optional<UITextRange>& marked)
+      ZEL_REQUIRES(mainThread);
   // Copies into the buffer lastText already holds, so that storing each keystroke's text
   // allocates nothing once the buffer is large enough.
-  void assignLastText(const std::u16string& text);
+  void assignLastText(const std::u16string& text) ZEL_REQUIRES(mainThread);
 
   // --- Keyboard height and visibility (keyboard_metrics.cpp) ------------------------------
   void onKeyboardDidShow(const NSNotification& notification);
   void onKeyboardDidHide(const NSNotification& notification);
   void onKeyboardDidChangeFrame(const NSNotification& notification);
-  int32_t getKeyboardHeight(const NSNotification& notification);
-  void checkKeyboardVisible(const NSNotification& notification);
-  void updateKeyboardVisibility();
-  void updateKeyboardHeight();
+  int32_t getKeyboardHeight(const NSNotification& notification) ZEL_REQUIRES(mainThread);
+  void checkKeyboardVisible(const NSNotification& notification) ZEL_REQUIRES(mainThread);
+  void updateKeyboardVisibility() ZEL_REQUIRES(mainThread);
+  void updateKeyboardHeight() ZEL_REQUIRES(mainThread);
 
   // --- The user's dismissal of the keyboard (dismissal.cpp) -------------------------------
   void onKeyboardWillHide(const NSNotification& notification);
 
   // --- Hardware keyboard (hardware_keyboard.cpp) ------------------------------------------
-  void updateHardwareKeyboardConnectivity();
+  void updateHardwareKeyboardConnectivity() ZEL_REQUIRES(mainThread);
   bool isHardwareKeyboardConnected();
   // The poll step: one check, then the poll's re-arming.
   static void hardwareKeyboardPollStep();
 
   // --- Autofill views and credential saving (autofill.cpp) --------------------------------
-  std::shared_ptr<ZELSingleLineView> getViewForAutofill(int64_t autofillType);
-  void saveCredentialsOnMainThread(const std::u16string& domain);
+  std::shared_ptr<ZELSingleLineView> getViewForAutofill(int64_t autofillType)
+      ZEL_REQUIRES(mainThread);
+  void saveCredentialsOnMainThread(const std::u16string& domain) ZEL_REQUIRES(mainThread);
 
   // --- Fields, in declared order ----------------------------------------------------------
   // From initialisation on, the queue, the callbacks, the text validator, both hidden views and
-  // the current view are always there; the window may be none (no key window then).
+  // the current view are always there; the window may be none (no key window then). All of them
+  // are the main thread's but the queue, which initialisation sets before the controller is
+  // shared and engine threads then post to, and the newest text edit update, which has its lock.
   std::shared_ptr<ZELThreadsafeQueue> unityEventQueue_;
-  std::shared_ptr<ZELIUnityEvent> currentEvent_;
-  std::shared_ptr<ZELUnityCallback> unityCallback_;
-  ZELRepeatingStep updateLoop_{&ZELNativeKeyboard::updateStep, kUpdateInterval};
-  ZELRepeatingStep hardwareKeyboardPoll_{&ZELNativeKeyboard::hardwareKeyboardPollStep,
-                                         kHardwareKeyboardPollInterval};
-  std::shared_ptr<UIWindow> window_;
-  AutofillViewMap autofillViews_;
-  int32_t viewY_ = 0;
-  std::shared_ptr<ZELSingleLineView> singleLineView_;
-  std::shared_ptr<ZELMultilineView> multilineView_;
-  std::shared_ptr<ZELInputView> currentView_;
-  UIBarButtonItemGroups originalLeadingBarButtonGroups_;
-  UIBarButtonItemGroups originalTrailingBarButtonGroups_;
-  int32_t characterValidation_ = 0;
-  bool emojisAllowed_ = false;
-  bool multiline_ = false;
-  KeyboardState state_ = KeyboardState::Hidden;
-  uint64_t lastKeyboardHeight_ = 0;
-  bool keyboardVisible_ = false;
-  bool hardwareKeyboardConnected_ = false;
-  std::shared_ptr<ZELTextValidator> textValidator_;
-  uint64_t characterLimit_ = 0;
-  int32_t lineType_ = 0;
-  uint64_t currentKeyboardHeight_ = 0;
-  double visibleStartTime_ = 0;
-  double pendingStartTime_ = 0;
-  std::optional<std::u16string> lastText_;
-  int32_t lastSelectionStartPosition_ = 0;
-  int32_t lastSelectionEndPosition_ = 0;
-  ZELCompositionRange lastCompositionRange_;
-  std::optional<ZELComposition> composition_;
-  ZELAskedEdit lastAskedEdit_;
+  std::shared_ptr<ZELIUnityEvent> currentEvent_ ZEL_GUARDED_BY(mainThread);
+  std::shared_ptr<ZELUnityCallback> unityCallback_ ZEL_GUARDED_BY(mainThread);
+  ZELRepeatingStep updateLoop_ ZEL_GUARDED_BY(mainThread){&ZELNativeKeyboard::updateStep,
+                                                          kUpdateInterval};
+  ZELRepeatingStep hardwareKeyboardPoll_ ZEL_GUARDED_BY(mainThread){
+      &ZELNativeKeyboard::hardwareKeyboardPollStep, kHardwareKeyboardPollInterval};
+  std::shared_ptr<UIWindow> window_ ZEL_GUARDED_BY(mainThread);
+  AutofillViewMap autofillViews_ ZEL_GUARDED_BY(mainThread);
+  int32_t viewY_ ZEL_GUARDED_BY(mainThread) = 0;
+  std::shared_ptr<ZELSingleLineView> singleLineView_ ZEL_GUARDED_BY(mainThread);
+  std::shared_ptr<ZELMultilineView> multilineView_ ZEL_GUARDED_BY(mainThread);
+  std::shared_ptr<ZELInputView> currentView_ ZEL_GUARDED_BY(mainThread);
+  UIBarButtonItemGroups originalLeadingBarButtonGroups_ ZEL_GUARDED_BY(mainThread);
+  UIBarButtonItemGroups originalTrailingBarButtonGroups_ ZEL_GUARDED_BY(mainThread);
+  int32_t characterValidation_ ZEL_GUARDED_BY(mainThread) = 0;
+  bool emojisAllowed_ ZEL_GUARDED_BY(mainThread) = false;
+  bool multiline_ ZEL_GUARDED_BY(mainThread) = false;
+  KeyboardState state_ ZEL_GUARDED_BY(mainThread) = KeyboardState::Hidden;
+  uint64_t lastKeyboardHeight_ ZEL_GUARDED_BY(mainThread) = 0;
+  bool keyboardVisible_ ZEL_GUARDED_BY(mainThread) = false;
+  bool hardwareKeyboardConnected_ ZEL_GUARDED_BY(mainThread) = false;
+  std::shared_ptr<ZELTextValidator> textValidator_ ZEL_GUARDED_BY(mainThread);
+  uint64_t characterLimit_ ZEL_GUARDED_BY(mainThread) = 0;
+  int32_t lineType_ ZEL_GUARDED_BY(mainThread) = 0;
+  uint64_t currentKeyboardHeight_ ZEL_GUARDED_BY(mainThread) = 0;
+  double visibleStartTime_ ZEL_GUARDED_BY(mainThread) = 0;
+  double pendingStartTime_ ZEL_GUARDED_BY(mainThread) = 0;
+  std::optional<std::u16string> lastText_ ZEL_GUARDED_BY(mainThread);
+  int32_t lastSelectionStartPosition_ ZEL_GUARDED_BY(mainThread) = 0;
+  int32_t lastSelectionEndPosition_ ZEL_GUARDED_BY(mainThread) = 0;
+  ZELCompositionRange lastCompositionRange_ ZEL_GUARDED_BY(mainThread);
+  std::optional<ZELComposition> composition_ ZEL_GUARDED_BY(mainThread);
+  ZELAskedEdit lastAskedEdit_ ZEL_GUARDED_BY(mainThread);
   // The newest text edit update: set by engine threads (updateTextEdit), read by the update step.
   Mutex newestTextEditUpdateLock_;
   std::shared_ptr<ZELTextEditUpdateEvent> newestTextEditUpdateEventSafe_

@@ -11,6 +11,8 @@
 // stopping back to running (the chain already scheduled goes on: never two chains from one
 // enable); disable() takes running to stopping. Main thread only.
 
+#include "platform/foundation/main_thread.h"
+
 namespace zel {
 
 class ZELRepeatingStep {
@@ -19,21 +21,21 @@ class ZELRepeatingStep {
   // that an earlier controller started goes on for a later one.
   ZELRepeatingStep(void (*step)(), float interval) : step_(step), interval_(interval) {}
 
-  bool enabled() const { return enabled_; }
-  bool cancelWhenDone() const { return cancelWhenDone_; }
+  bool enabled() const ZEL_REQUIRES(mainThread) { return enabled_; }
+  bool cancelWhenDone() const ZEL_REQUIRES(mainThread) { return cancelWhenDone_; }
 
-  void enable();
-  void disable();
+  void enable() ZEL_REQUIRES(mainThread);
+  void disable() ZEL_REQUIRES(mainThread);
   // Ends a run of the step: schedules the next run `interval` seconds later, unless the loop is
   // stopping and `finished` says the step has nothing left to see through, in which case the
   // loop stops here.
-  void rearm(bool finished = true);
+  void rearm(bool finished = true) ZEL_REQUIRES(mainThread);
 
  private:
   void (*step_)();
   float interval_;
-  bool enabled_ = false;
-  bool cancelWhenDone_ = false;
+  bool enabled_ ZEL_GUARDED_BY(mainThread) = false;
+  bool cancelWhenDone_ ZEL_GUARDED_BY(mainThread) = false;
 };
 
 }  // namespace zel

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bridge/native_keyboard.h"
+#include "platform/foundation/main_thread.h"
 #include "platform/foundation/process_info.h"
 #include "platform/uikit/text_input.h"
 #include "validation/json_text.h"
@@ -119,6 +120,7 @@ void ZELNativeKeyboard::restoreKeyboard() {
   auto self = shared_from_this();
   ZELUtil::runOnMainThread(
       [self] {
+        mainThread.assertHeld();
         self->state_ = KeyboardState::PendingShow;
         self->pendingStartTime_ = now();
         self->visibleStartTime_ = now();

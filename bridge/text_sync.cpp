@@ -1,7 +1,6 @@
 // Text edit synchronisation between the engine's text field and the hidden input views.
 
 #include <algorithm>
-#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -12,7 +11,7 @@
 #include "bridge/native_keyboard.h"
 #include "platform/foundation/exception.h"
 #include "platform/foundation/log.h"
-#include "platform/foundation/thread.h"
+#include "platform/foundation/main_thread.h"
 #include "validation/keyboard_configuration.h"
 #include "validation/text_validator.h"
 #include "validation/util.h"
@@ -94,7 +93,6 @@ bool ZELNativeKeyboard::withinLimitAndFilter(const UIResponder& view, uint64_t c
 template <class Input>
 bool ZELNativeKeyboard::shouldChange(Input& view, NSRange range,
                                      const std::u16string& replacement) {
-  assert(NSThread::isMainThread());
   // The input method edits its own provisional text freely; the commit is judged instead.
   if (view.markedTextRange()) return true;
   // Should this edit be a composition's first marked text, this is the text it replaces. A
@@ -189,7 +187,6 @@ void ZELNativeKeyboard::assignLastText(const std::u16string& text) {
 // may raise.
 template <class Input, class PlaceCaret>
 void ZELNativeKeyboard::handleChange(Input& view, PlaceCaret placeCaret) {
-  assert(NSThread::isMainThread());
   const Selection before = readSelection(view);
   const std::optional<UITextRange> marked = view.markedTextRange();
   const bool composing = marked.has_value();
@@ -244,15 +241,18 @@ void ZELNativeKeyboard::handleChange(Input& view, PlaceCaret placeCaret) {
 
 bool ZELNativeKeyboard::textFieldShouldChangeCharactersInRange(
     UITextField& textField, NSRange range, const std::u16string& replacementString) {
+  mainThread.assertHeld();  // the platform asks its delegates on the main thread
   return shouldChange(textField, range, replacementString);
 }
 
 bool ZELNativeKeyboard::textViewShouldChangeTextInRange(UITextView& textView, NSRange range,
                                                         const std::u16string& replacementText) {
+  mainThread.assertHeld();
   return shouldChange(textView, range, replacementText);
 }
 
 void ZELNativeKeyboard::textFieldDidChange(UITextField& textField) {
+  mainThread.assertHeld();
   handleChange(textField, [&textField](int32_t caret) {
     std::optional<UITextPosition> position =
         textField.positionFromPosition(textField.beginningOfDocument(), int64_t{caret});
@@ -261,6 +261,7 @@ void ZELNativeKeyboard::textFieldDidChange(UITextField& textField) {
 }
 
 void ZELNativeKeyboard::textViewDidChange(UITextView& textView) {
+  mainThread.assertHeld();
   handleChange(textView, [&textView](int32_t caret) {
     // A negative caret becomes a location far past the text, which the view refuses.
     textView.setSelectedRange({static_cast<uint64_t>(int64_t{caret}), 0});
@@ -274,13 +275,14 @@ void ZELNativeKeyboard::textViewDidBeginEditing(UITextView& textView) { (void)te
 void ZELNativeKeyboard::textViewDidEndEditing(UITextView& textView) { (void)textView; }
 
 void ZELNativeKeyboard::textFieldDidDelete() {
-  assert(NSThread::isMainThread());
+  mainThread.assertHeld();
   unityCallback_->onSpecialKeyPressed(kDeleteKeyCode);
 }
 
 void ZELNativeKeyboard::setCompositionCallback(ZELCompositionChangedCallback onCompositionChanged) {
   // The callback table is read on the main thread only.
   performOnMainThread([onCompositionChanged](ZELNativeKeyboard& keyboard) {
+    mainThread.assertHeld();
     keyboard.unityCallback_->setCompositionChanged(onCompositionChanged);
   });
 }
@@ -313,9 +315,15 @@ void ZELNativeKeyboard::requestTextEditUpdate() {
   std::shared_ptr<ZELNativeKeyboard> self = shared_from_this();
   ZELUtil::runOnMainThread(
       [self] {
+        mainThread.assertHeld();
         self->currentView_->requestFocus();
         self->currentView_->refreshInputViews();
-        ZELUtil::runOnMainThread([self] { self->currentView_->loseFocus(); }, kReleaseDelay);
+        ZELUtil::runOnMainThread(
+            [self] {
+              mainThread.assertHeld();
+              self->currentView_->loseFocus();
+            },
+            kReleaseDelay);
       },
       kFocusDelay);
 }
@@ -331,7 +339,6 @@ void ZELNativeKeyboard::processTextEditUpdateEvent(
 void ZELNativeKeyboard::applyTextEditUpdate(const std::u16string& text,
                                             int32_t selectionStartPosition,
                                             int32_t selectionEndPosition, bool forced) {
-  assert(NSThread::isMainThread());
   ZELInputView& view = *currentView_;
   // An engine echoing the bridge's own report leaves a composition alone, selection included.
   const bool composing = view.getMarkedTextRange().has_value();

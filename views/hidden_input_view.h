@@ -3,14 +3,13 @@
 // reports every press of the delete key to its non-owning delegate, and passes the controller's
 // requests straight to the platform.
 
-#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
-#include "platform/foundation/thread.h"
+#include "platform/foundation/main_thread.h"
 #include "views/input_view.h"
 
 namespace zel {
@@ -26,7 +25,7 @@ class ZELHiddenInputView : public PlatformInput, public ZELInputView {
   // Reported on every press, also when there was nothing to delete or the deletion was refused;
   // but not while marked text exists, when the key is the input method's own backspace.
   void deleteBackward() override {
-    assert(NSThread::isMainThread());
+    mainThread.assertHeld();  // the keyboard's keys arrive on the main thread
     const bool composing = this->markedTextRange().has_value();
     PlatformInput::deleteBackward();
     if (composing) return;

@@ -34,6 +34,11 @@
 // lock itself.
 #define ZEL_ACQUIRE(...) ZEL_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define ZEL_RELEASE(...) ZEL_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+// On a function: it returns only when the caller holds the capability (it checks, it does not
+// take it); on a member of a capability with no arguments, the capability itself.
+#define ZEL_ASSERT_CAPABILITY(...) ZEL_THREAD_ANNOTATION(assert_capability(__VA_ARGS__))
+// On a function: not analysed. Only for code whose interleaving is forced some other way.
+#define ZEL_NO_THREAD_SAFETY_ANALYSIS ZEL_THREAD_ANNOTATION(no_thread_safety_analysis)
 
 namespace zel {
 
