@@ -558,13 +558,8 @@ TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) 
   EXPECT_THAT(callNames(), IsEmpty());
 }
 
-// Whether a controller has everything initialisation sets up before it shares it, up to the
-// shortcut bar's groups, saved last but for the notification observers.
 bool wholeController(ZELNativeKeyboard& keyboard) {
-  const ZELNativeKeyboardTestSeam internals(keyboard);
-  return keyboard.unityEventQueue() && internals.unityCallback() && internals.textValidator() &&
-         internals.singleLineView() && internals.multilineView() && internals.currentView() &&
-         internals.viewY() == -100 && !internals.originalLeadingBarButtonGroups().empty();
+  return ZELNativeKeyboardTestSeam(keyboard).wholeController();
 }
 
 // Strict turns between the main thread and an engine thread: at each of the main thread's
