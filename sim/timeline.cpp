@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 #include <nlohmann/json.hpp>
+
+#include "platform/foundation/utf.h"
+#include "sim/recording_engine.h"
+#include "sim/timeline_text.h"
 
 namespace zel::sim {
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 // Callback lanes in the order the engine meets them in a session; others follow as they come.
 constexpr std::array kCallbackOrder = {"onKeyboardShow",          "onKeyboardHide",
@@ -17,6 +24,7 @@ constexpr std::array kCallbackOrder = {"onKeyboardShow",          "onKeyboardHid
                                        "onKeyboardHeightChanged", "onHardwareKeyboardChanged"};
 
 int laneRank(const std::string& name) {
+  if (name == "traits") return -1;
   if (name == "scenario") return 0;
   for (size_t i = 0; i < kCallbackOrder.size(); ++i) {
     if (name == kCallbackOrder[i]) return 1 + static_cast<int>(i);
@@ -29,42 +37,208 @@ int laneRank(const std::string& name) {
 // Nanoseconds to the trace's milliseconds, rounded as formatSeconds rounds them.
 int64_t milliseconds(int64_t ns) { return ns < 0 ? 0 : (ns + 500'000) / 1'000'000; }
 
-// The page may take four times its trace plus 256 KiB. Everything drawn from the trace stays
-// under three times it, with the page's own style and script; the scenario lane may take the
-// trace's size again plus this much, so that a scenario whose lines print little or nothing
-// still shows its first few thousand lines.
-constexpr size_t kScenarioAllowance = 192 * 1024;
-// A mark's markup around its lines, with its label.
-constexpr size_t kMarkBytes = 64;
+// The page may take four times its trace plus this, its own frame included.
+constexpr size_t kBaseAllowance = 256 * 1024;
+// The markup the page writes around what the layout holds (timeline_html.cpp), without the
+// numbers in it: a mark's tag with its title's, and the attributes of a burst's count, a label,
+// the text lane's texts and the composition lane's pointers to them; a state span's tag with its
+// title's, an animation's with its whole title. A time not known yet may take kTimeDigits.
+constexpr size_t kMarkTag = 46;
+constexpr size_t kCountAttribute = 14;
+constexpr size_t kLabelAttribute = 14;
+constexpr size_t kTextsAttributes = 26;
+constexpr size_t kTextOfAttribute = 18;
+constexpr size_t kStateSpanTag = 70;
+constexpr size_t kAnimationSpanTag = 136;
+constexpr size_t kTimeDigits = 17;
+
+size_t digits(uint64_t n) {
+  size_t d = 1;
+  for (; n >= 10; n /= 10) ++d;
+  return d;
+}
+size_t digits(int64_t n) { return digits(static_cast<uint64_t>(n < 0 ? 0 : n)); }
+
+bool beginsMark(const TimelineLane& lane, int64_t at) {
+  return lane.marks.empty() || lane.marks.back().at != at || lane.marks.back().hidden > 0;
+}
+
+// A mark or span of what is not shown, with its title; room for one in every lane is kept back,
+// so that what no longer fits is always counted where it belongs.
+constexpr size_t kLeftOutBytes = 320;
+constexpr size_t kReserve = 24 * kLeftOutBytes;
 // Lines left out start to be shown again only once this much more room has come with the
 // trace, so that marks of lines not shown cannot alternate with single lines.
 constexpr size_t kResumeRoom = 4096;
-
-// A line's size in the page: as written, with the three characters that are escaped there.
-size_t pageBytes(const std::string& line) {
-  size_t n = line.size() + 1;
-  for (char c : line) n += c == '&' ? 4 : c == '<' || c == '>' ? 3 : 0;
-  return n;
-}
+// A label's UTF-16 units at most.
+constexpr size_t kLabelUnits = 64;
 
 // The distinct names of a burst, as many as fit a short label, and how many more there are.
 std::string burstLabel(const std::vector<std::string>& names) {
   constexpr size_t kLabelChars = 32;
-  std::string label;
+  std::string text;
   size_t shown = 0;
   for (; shown < names.size(); ++shown) {
-    const size_t grown = label.size() + (shown ? 2 : 0) + names[shown].size();
+    const size_t grown = text.size() + (shown ? 2 : 0) + names[shown].size();
     if (shown > 0 && grown > kLabelChars) break;
-    label += (shown ? ", " : "") + names[shown];
+    text += (shown ? ", " : "") + names[shown];
   }
-  if (shown < names.size()) label += " +" + std::to_string(names.size() - shown);
-  return label;
+  if (shown < names.size()) text += " +" + std::to_string(names.size() - shown);
+  return label(text, kLabelUnits);
+}
+
+std::string valueName(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+
+// The traits a reader looks for first: those away from the usual text keyboard.
+std::string traitsLabel(const Json& traits) {
+  if (!traits.is_object()) return {};
+  std::vector<std::string> parts;
+  auto named = [&](const char* key, const char* usual, const std::string& prefix) {
+    if (auto it = traits.find(key); it != traits.end() && !it->is_null() && valueName(*it) != usual)
+      parts.push_back(prefix + valueName(*it));
+  };
+  auto flag = [&](const char* key, const char* name) {
+    if (auto it = traits.find(key); it != traits.end() && it->is_boolean() && it->get<bool>())
+      parts.emplace_back(name);
+  };
+  named("type", "Default", "");
+  flag("secure", "secure");
+  named("contentType", "", "");
+  named("returnKey", "Default", "return ");
+  named("autocapitalization", "Sentences", "caps ");
+  flag("autocorrection", "autocorrect");
+  if (traits.value("smartQuotes", Json()) == traits.value("smartDashes", Json())) {
+    named("smartQuotes", "Default", "smart punctuation ");
+  } else {
+    named("smartQuotes", "Default", "smart quotes ");
+    named("smartDashes", "Default", "smart dashes ");
+  }
+  flag("shortcutBar", "shortcut bar");
+  std::string text;
+  for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
+  return label(text.empty() ? "default traits" : text, kLabelUnits);
+}
+
+// Shortens every string longer than kShownUnits but `keep`; true when one was.
+bool shortenStrings(Json& j, const Json* keep = nullptr) {
+  bool changed = false;
+  if (j.is_string() && &j != keep) {
+    auto& s = j.get_ref<std::string&>();
+    if (s.size() > kShownUnits) {
+      std::string cut = shortened(s, kShownUnits);
+      changed = cut != s;
+      s = std::move(cut);
+    }
+  } else if (j.is_structured()) {
+    for (auto& v : j) changed = shortenStrings(v, keep) || changed;
+  }
+  return changed;
+}
+
+// Masks every occurrence of a secret in the line's strings but the names of its kind; true
+// when one was.
+bool maskSecrets(Json& j, const std::vector<std::string>& secrets) {
+  bool changed = false;
+  if (j.is_string()) {
+    auto& s = j.get_ref<std::string&>();
+    for (const std::string& secret : secrets) {
+      const std::string bullets = masked(secret);
+      for (size_t at = s.find(secret); at != std::string::npos;
+           at = s.find(secret, at + bullets.size())) {
+        s.replace(at, secret.size(), bullets);
+        changed = true;
+      }
+    }
+  } else if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == "do" || it.key() == "callback" || it.key() == "state") continue;
+      changed = maskSecrets(it.value(), secrets) || changed;
+    }
+  } else if (j.is_array()) {
+    for (auto& v : j) changed = maskSecrets(v, secrets) || changed;
+  }
+  return changed;
+}
+
+std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+int32_t int32Of(const Json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_number_integer()) return -1;
+  const auto v = it->get<int64_t>();
+  return v < INT32_MIN || v > INT32_MAX ? -1 : static_cast<int32_t>(v);
 }
 
 }  // namespace
 
-void Timeline::traceLine(const std::string& line) {
-  const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+template <typename F>
+void Timeline::guarded(F&& f) {
+  if (outOfMemory_) return;
+  try {
+    f();
+  } catch (const std::bad_alloc&) {
+    abandon();
+  }
+}
+
+void Timeline::abandon() {
+  // Everything goes: the page cannot be whole, and the session goes on without it.
+  outOfMemory_ = true;
+  // Moved from empty ones, which free what these hold (assigning {} would keep their room).
+  layout_ = TimelineLayout();
+  unpairedCompositions_ = decltype(unpairedCompositions_)();
+  secrets_ = decltype(secrets_)();
+}
+
+size_t Timeline::allowance() const {
+  const size_t total = 4 * traceBytes_ + kBaseAllowance;
+  return total > kPageFrameBytes ? total - kPageFrameBytes : 0;
+}
+
+bool Timeline::charge(size_t bytes, bool resuming) {
+  const size_t needed = charged_ + bytes + kReserve + (resuming ? kResumeRoom : 0);
+  if (needed > allowance()) return false;
+  charged_ += bytes;
+  return true;
+}
+
+void Timeline::keepSecret(const std::string& text) {
+  // Only the longest: one that holds another masks it too.
+  if (text.empty()) return;
+  for (const std::string& s : secrets_) {
+    if (s.find(text) != std::string::npos) return;
+  }
+  std::erase_if(secrets_, [&](const std::string& s) { return text.find(s) != std::string::npos; });
+  secrets_.push_back(text);
+}
+
+bool Timeline::chargeLeftOut() {
+  // Every lane can begin leaving lines out once between two lines shown, each of which left
+  // the reserve whole: it holds room for that many.
+  if (charged_ + kLeftOutBytes > allowance()) {
+    ++layout_.leftOut;
+    return false;
+  }
+  charged_ += kLeftOutBytes;
+  return true;
+}
+
+void Timeline::traceLine(const std::string& line, bool secretText) {
+  guarded([&] { recordTraceLine(line, secretText); });
+}
+
+void Timeline::scenarioLine(int64_t ns, const std::string& action, const std::string& line) {
+  guarded([&] { recordScenarioLine(ns, action, line); });
+}
+
+void Timeline::keyboardAnimation(int64_t ns, SystemKeyboard::Animation event) {
+  guarded([&] { recordAnimation(ns, event); });
+}
+
+void Timeline::sessionEnded(int64_t ns) { sessionEnd_ = std::max(sessionEnd_, milliseconds(ns)); }
+
+void Timeline::recordTraceLine(const std::string& line, bool secretText) {
+  Json j = Json::parse(line, nullptr, false);
   if (!j.is_object()) return;
   auto at = j.find("at");
   if (at == j.end() || !at->is_number()) return;
@@ -73,68 +247,142 @@ void Timeline::traceLine(const std::string& line) {
   const auto ms = static_cast<int64_t>(std::llround(seconds * 1000));
   last_ = std::max(last_, ms);
 
-  const auto state = j.find("state");
   // State and keyboard lines print only on request: the page's bound is on the plain trace.
-  if (state == j.end() && !j.contains("keyboard")) traceBytes_ += line.size() + 1;
+  const auto state = j.find("state");
+  const auto traits = j.find("keyboard");
+  if (state == j.end() && traits == j.end()) traceBytes_ += line.size() + 1;
+
+  // What the page holds of the line: a reported text bound for a secure input masked, which
+  // the trace printed as it was, and such a text masked wherever it turns up again; the part
+  // of a long text around its selection; other long strings shortened.
+  auto callback = j.find("callback");
+  const std::string name = callback != j.end() && callback->is_string() ? *callback : "";
+  auto text = name == "onTextEditUpdate" ? j.find("text") : j.end();
+  if (text != j.end() && !text->is_string()) text = j.end();
+  if (secretText && text != j.end()) keepSecret(text->get<std::string>());
+  bool rewritten = !secrets_.empty() && maskSecrets(j, secrets_);
+  std::string entry;
+  if (text != j.end()) {
+    const std::u16string units = utf8ToUtf16Lossy(text->get_ref<const std::string&>());
+    const int32_t start = int32Of(j, "selectionStart"), end = int32Of(j, "selectionEnd");
+    const TextWindow w = windowAround(units, start, end, kShownUnits);
+    std::string shown = utf16ToUtf8Lossy(std::u16string_view(units).substr(w.offset, w.count));
+    if (secretText) shown = masked(shown);
+    // Where the line says it all, the page draws the text from the line itself.
+    if (w.count < units.size() || markedStart_ >= 0) {
+      entry = dumped(
+          Json::array({shown, w.offset, units.size(), start, end, markedStart_, markedEnd_}));
+    }
+    if (secretText || w.count < units.size()) {
+      const size_t after = units.size() - w.offset - w.count;
+      *text =
+          (w.offset ? leftOutMarker(w.offset) : "") + shown + (after ? leftOutMarker(after) : "");
+      rewritten = true;
+    }
+  }
+  if (line.size() > kShownUnits && shortenStrings(j, text != j.end() ? &*text : nullptr)) {
+    rewritten = true;
+  }
+  const std::string kept = rewritten ? dumped(j) : line;
+
   if (state != j.end()) {
+    std::string stateName = valueName(*state);
     if (!layout_.states.empty()) layout_.states.back().end = ms;
-    std::string name = state->is_string() ? state->get<std::string>() : state->dump();
-    layout_.states.push_back({ms, ms, std::move(name), line, true});
-  } else if (auto callback = j.find("callback"); callback != j.end() && callback->is_string()) {
-    const std::string name = callback->get<std::string>();
+    const size_t bytes = kStateSpanTag + digits(ms) + kTimeDigits + pageTextBytes(stateName, true) +
+                         pageTextBytes(kept);
+    if (TimelineSpan* s = beginSpan(layout_.states, ms, bytes)) {
+      s->name = std::move(stateName);
+      s->line = kept;
+    }
+  } else if (traits != j.end()) {
+    const std::string named = traitsLabel(*traits);
+    if (TimelineMark* m = mark(lane("traits"), ms, "keyboard", kept, pageTextBytes(named, true),
+                               kLabelAttribute)) {
+      m->label = named;
+    }
+  } else if (!name.empty()) {
     if (name == "onKeyboardHeightChanged") {
       if (auto pixels = j.find("pixels"); pixels != j.end() && pixels->is_number_unsigned()) {
-        layout_.heights.push_back({ms, pixels->get<uint64_t>()});
+        // One that does not fit is counted with its line in the lane below.
+        const uint64_t px = pixels->get<uint64_t>();
+        if (charge(2 + digits(ms) + digits(px))) layout_.heights.push_back({ms, px});
       }
     }
     TimelineLane& callbacks = lane(name);
-    TimelineMark& m = mark(callbacks, ms, name, line);
-    if (name == "onCompositionChanged") {
-      // The text it lies in is reported next, by the text update that follows.
-      m.texts.resize(m.lines.size());
-      unpairedCompositions_.emplace_back(callbacks.marks.size() - 1, m.lines.size() - 1);
-    } else if (auto text = j.find("text"); name == "onTextEditUpdate" && text != j.end() &&
-                                           text->is_string() && !unpairedCompositions_.empty()) {
-      TimelineLane& compositions = lane("onCompositionChanged");
-      for (const auto& [markIndex, lineIndex] : unpairedCompositions_) {
-        compositions.marks[markIndex].texts[lineIndex] = text->get<std::string>();
+    if (name == "onTextEditUpdate") {
+      const size_t number = textUpdates_++;
+      // Its entry, or null where the line says it all, and a comma.
+      const size_t entryBytes = std::max<size_t>(pageTextBytes(entry, true), 4) + 1;
+      TimelineMark* m =
+          mark(callbacks, ms, name, kept, entryBytes, kTextsAttributes + digits(uint64_t{number}));
+      if (m != nullptr) {
+        if (m->texts.empty()) m->firstText = number;
+        m->texts.push_back(entry);
       }
-      unpairedCompositions_.clear();
+      // The compositions before it lie in this text; none when it is not shown.
+      if (!unpairedCompositions_.empty()) {
+        TimelineLane& compositions = lane("onCompositionChanged");
+        for (const auto& [markIndex, lineIndex] : unpairedCompositions_) {
+          if (m != nullptr) compositions.marks[markIndex].textOf[lineIndex] = number;
+        }
+        unpairedCompositions_.clear();
+      }
+    } else if (name == "onCompositionChanged") {
+      markedStart_ = int32Of(j, "start");
+      markedEnd_ = markedStart_ < 0 ? -1 : int32Of(j, "end");
+      if (TimelineMark* m = mark(callbacks, ms, name, kept, kTimeDigits + 1, kTextOfAttribute)) {
+        m->textOf.emplace_back();
+        unpairedCompositions_.emplace_back(callbacks.marks.size() - 1, m->textOf.size() - 1);
+      }
+    } else {
+      mark(callbacks, ms, name, kept);
     }
-  } else if (j.contains("log")) {
-    mark(lane("log"), ms, "log", line);
-  } else if (j.contains("credentialStored")) {
-    mark(lane("credentials"), ms, "credentialStored", line);
+  } else if (auto log = j.find("log"); log != j.end()) {
+    const std::string message = label(valueName(*log), kLabelUnits);
+    if (TimelineMark* m =
+            mark(lane("log"), ms, "log", kept, 0, kLabelAttribute + pageTextBytes(message, true))) {
+      if (m->label.empty()) m->label = message;
+    }
+  } else if (auto stored = j.find("credentialStored"); stored != j.end()) {
+    std::string account;
+    if (stored->is_object()) {
+      account = label(valueName(stored->value("account", Json(""))) + " @ " +
+                          valueName(stored->value("domain", Json(""))),
+                      kLabelUnits);
+    }
+    if (TimelineMark* m = mark(lane("credentials"), ms, "credentialStored", kept, 0,
+                               kLabelAttribute + pageTextBytes(account, true))) {
+      if (m->label.empty()) m->label = account;
+    }
   }
 }
 
-void Timeline::scenarioLine(int64_t ns, const std::string& action, const std::string& line) {
+void Timeline::recordScenarioLine(int64_t ns, const std::string& action, const std::string& line) {
   const int64_t at = milliseconds(ns);
   last_ = std::max(last_, at);
+  std::string kept = line;
+  if (line.size() > kShownUnits || !secrets_.empty()) {
+    Json j = Json::parse(line, nullptr, false);
+    if (j.is_discarded()) {
+      kept = shortened(line, kShownUnits);
+    } else {
+      const bool masked = !secrets_.empty() && maskSecrets(j, secrets_);
+      if (shortenStrings(j) || masked) kept = dumped(j);
+    }
+  }
   TimelineLane& scenario = lane("scenario");
-  TimelineMark* last = scenario.marks.empty() ? nullptr : &scenario.marks.back();
-  const bool leavingOut = last != nullptr && last->hidden > 0;
-  const bool joins = last != nullptr && !leavingOut && last->at == at;
-  const size_t needed =
-      scenarioBytes_ + pageBytes(line) + (joins ? 0 : kMarkBytes) + (leavingOut ? kResumeRoom : 0);
-  if (needed <= traceBytes_ + kScenarioAllowance) {
-    scenarioBytes_ += pageBytes(line) + (joins ? 0 : kMarkBytes);
-    mark(scenario, at, action, line);
-  } else if (leavingOut) {
-    ++last->hidden;
-    last->until = at;
-  } else {
-    TimelineMark left;
-    left.at = left.until = at;
-    left.hidden = 1;
-    scenario.marks.push_back(std::move(left));
-    scenarioBytes_ += kMarkBytes;
+  // A new name may lengthen the burst's label by itself and its comma.
+  const bool named =
+      beginsMark(scenario, at) ||
+      std::find(scenario.marks.back().names.begin(), scenario.marks.back().names.end(), action) ==
+          scenario.marks.back().names.end();
+  if (TimelineMark* m =
+          mark(scenario, at, action, kept, named ? action.size() + 3 : 0, kLabelAttribute)) {
+    m->label = burstLabel(m->names);
   }
 }
 
-void Timeline::sessionEnded(int64_t ns) { last_ = std::max(last_, milliseconds(ns)); }
-
-void Timeline::keyboardAnimation(int64_t ns, SystemKeyboard::Animation event) {
+void Timeline::recordAnimation(int64_t ns, SystemKeyboard::Animation event) {
   const int64_t at = milliseconds(ns);
   last_ = std::max(last_, at);
   if (event == SystemKeyboard::Animation::Ended) {
@@ -142,8 +390,11 @@ void Timeline::keyboardAnimation(int64_t ns, SystemKeyboard::Animation event) {
     return;
   }
   closeAnimation(at, false);
-  layout_.animations.push_back(
-      {at, at, event == SystemKeyboard::Animation::ShowBegan ? "show" : "hide", {}, false});
+  if (TimelineSpan* s =
+          beginSpan(layout_.animations, at, kAnimationSpanTag + digits(at) + kTimeDigits)) {
+    s->name = event == SystemKeyboard::Animation::ShowBegan ? "show" : "hide";
+    s->finished = false;
+  }
   animating_ = true;
 }
 
@@ -166,30 +417,63 @@ TimelineLane& Timeline::lane(const std::string& name) {
   return *it;
 }
 
-TimelineMark& Timeline::mark(TimelineLane& lane, int64_t at, const std::string& name,
-                             const std::string& line) {
+TimelineMark* Timeline::mark(TimelineLane& lane, int64_t at, const std::string& name,
+                             const std::string& line, size_t lineBytes, size_t markBytes) {
   // Lines come in time order: a burst is everything in this lane at the last mark's instant.
-  if (lane.marks.empty() || lane.marks.back().at != at || lane.marks.back().hidden > 0) {
-    lane.marks.emplace_back();
-    lane.marks.back().at = at;
+  TimelineMark* last = lane.marks.empty() ? nullptr : &lane.marks.back();
+  const bool leftOut = last != nullptr && last->hidden > 0;
+  const bool joins = last != nullptr && !leftOut && last->at == at;
+  // A burst's count takes its attribute at its second line, and a digit more at each tenfold.
+  const size_t count = joins ? last->lines.size() + 1 : 1;
+  const size_t countBytes = count == 2                                       ? kCountAttribute + 1
+                            : count > 2 && digits(count) > digits(count - 1) ? 1
+                                                                             : 0;
+  const size_t bytes = pageTextBytes(line) + 1 + lineBytes +
+                       (joins ? countBytes : kMarkTag + digits(at) + markBytes);
+  if (charge(bytes, leftOut)) {
+    if (!joins) {
+      lane.marks.emplace_back();
+      lane.marks.back().at = at;
+    }
+    TimelineMark& m = lane.marks.back();
+    m.lines.push_back(line);
+    if (std::find(m.names.begin(), m.names.end(), name) == m.names.end()) m.names.push_back(name);
+    return &m;
   }
-  TimelineMark& m = lane.marks.back();
-  m.lines.push_back(line);
-  if (std::find(m.names.begin(), m.names.end(), name) == m.names.end()) m.names.push_back(name);
-  return m;
+  if (leftOut) {
+    ++last->hidden;
+    last->until = at;
+  } else if (chargeLeftOut()) {
+    TimelineMark left;
+    left.at = left.until = at;
+    left.hidden = 1;
+    lane.marks.push_back(std::move(left));
+  }
+  return nullptr;
 }
 
-TimelineLayout Timeline::layout() const {
-  TimelineLayout out = layout_;
-  out.end = last_;
-  if (!out.states.empty()) out.states.back().end = out.end;
-  if (animating_) out.animations.back().end = out.end;
-  for (TimelineLane& lane : out.lanes) {
-    for (TimelineMark& m : lane.marks) {
-      m.label = m.hidden > 0 ? std::to_string(m.hidden) + " lines not shown" : burstLabel(m.names);
-    }
+TimelineSpan* Timeline::beginSpan(std::vector<TimelineSpan>& spans, int64_t at, size_t bytes) {
+  const bool leftOut = !spans.empty() && spans.back().hidden > 0;
+  if (charge(bytes, leftOut)) {
+    spans.push_back({at, at, {}, {}, true, 0});
+    return &spans.back();
   }
-  return out;
+  if (leftOut) {
+    ++spans.back().hidden;
+  } else if (chargeLeftOut()) {
+    spans.push_back({at, at, {}, {}, true, 1});
+  }
+  return nullptr;
+}
+
+const TimelineLayout& Timeline::layout() {
+  guarded([&] {
+    layout_.active = last_;
+    layout_.end = std::max(last_, sessionEnd_);
+    if (!layout_.states.empty()) layout_.states.back().end = layout_.end;
+    if (animating_) layout_.animations.back().end = layout_.end;
+  });
+  return layout_;
 }
 
 }  // namespace zel::sim

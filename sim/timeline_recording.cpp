@@ -1,5 +1,8 @@
 #include "sim/timeline_recording.h"
 
+#include <new>
+#include <vector>
+
 #include "bridge/native_keyboard.h"
 #include "platform/foundation/utf.h"
 #include "platform/headless/system_keyboard.h"
@@ -28,13 +31,22 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// Whether a trace line reports a text: the recorder writes the key this way, and a string
+// value cannot hold its unescaped quotes.
+bool reportsText(const std::string& line) {
+  return line.find("\"callback\":\"onTextEditUpdate\"") != std::string::npos;
+}
+
 }  // namespace
 
 TimelineRecording::TimelineRecording(Timeline& timeline, RecordingEngine& recorder)
     : timeline_(timeline), recorder_(recorder) {
   // Trace lines may come from an engine line's thread, which the player joins before it goes
-  // on: the timeline is never touched by two threads at once.
-  recorder_.setObserver([this](const std::string& line) { timeline_.traceLine(line); });
+  // on: the timeline is never touched by two threads at once. Texts are reported on the main
+  // thread, where the inputs may be asked.
+  recorder_.setObserver([this](const std::string& line) {
+    timeline_.traceLine(line, reportsText(line) && secretNow());
+  });
   SystemKeyboard::shared().setAnimationObserver([this](SystemKeyboard::Animation animation) {
     timeline_.keyboardAnimation(World::shared().elapsed(), animation);
   });
@@ -46,29 +58,33 @@ TimelineRecording::~TimelineRecording() {
   timeline_.sessionEnded(World::shared().elapsed());
 }
 
+bool TimelineRecording::secretNow() const { return secureEntry() || secureShow_; }
+
 void TimelineRecording::scenarioLine(const std::string& text, const Json& line,
                                      const std::string& action) {
   if (action == "wait") return;  // only moves time, which the axis shows
-  bool secret = false;
-  if (action == "showKeyboard") {
-    secureShow_ = secureConfiguration(configurationField(line, "configuration"));
-    secret = secureShow_;
-  } else if (line.contains("text")) {
-    // Typed, pasted, composed or sent by the engine, the text goes where the keyboard types
-    // now, or into the secure input of a show the bridge has not taken yet.
-    secret = secureEntry() || secureShow_;
-  }
-  std::string shown = trimmed(text);
-  if (secret && line.contains("text")) {
-    auto ordered = nlohmann::ordered_json::parse(shown, nullptr, false);
-    if (ordered.is_object()) {
-      ordered["text"] = masked(stringField(line, "text"));
-      shown = ordered.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    } else {
-      shown = "{\"do\":\"" + action + "\",\"text\":\"" + masked(stringField(line, "text")) + "\"}";
+  try {
+    if (action == "showKeyboard") {
+      secureShow_ = secureConfiguration(configurationField(line, "configuration"));
     }
+    // A show's text goes into its own input; any other, where the keyboard types now.
+    std::vector<const char*> secret;
+    if (line.contains("text") && (action == "showKeyboard" ? secureShow_ : secretNow())) {
+      secret.push_back("text");
+    }
+    if (action == "credentialStore" && line.contains("fail")) secret.push_back("fail");
+    std::string shown = trimmed(text);
+    if (!secret.empty()) {
+      auto ordered = nlohmann::ordered_json::parse(shown, nullptr, false);
+      for (const char* key : secret) {
+        if (line[key].is_string()) ordered[key] = masked(stringField(line, key));
+      }
+      shown = ordered.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    timeline_.scenarioLine(World::shared().elapsed(), action, shown);
+  } catch (const std::bad_alloc&) {
+    timeline_.abandon();
   }
-  timeline_.scenarioLine(World::shared().elapsed(), action, shown);
 }
 
 }  // namespace zel::sim

@@ -1,7 +1,15 @@
 #pragma once
 // Records the session being played into a Timeline while it lives: every trace line through the
-// recording engine (state lines too, without printing them), the system keyboard's animations,
-// and the scenario lines, whose text is masked as the trace masks it where it is secret.
+// recording engine (state and keyboard lines too, without printing them), the system keyboard's
+// animations, and the scenario lines.
+//
+// The page never holds a password, whatever the order of the lines. A text is secret where it
+// goes into or comes out of an input that takes a password: the input the keyboard types into
+// now, or the secure input of a show asked for and not taken yet. One judgement serves the
+// scenario's texts and the texts the bridge reports, so the two lanes agree at every instant;
+// the page masks them as the trace masks secure text, one bullet per UTF-16 unit. The credential
+// store's failure message is masked always: the store quotes it with whatever password it is
+// given, which may be typed before or after the line that sets it.
 
 #include <string>
 
@@ -25,6 +33,9 @@ class TimelineRecording {
  private:
   Timeline& timeline_;
   RecordingEngine& recorder_;
+  // Whether a text typed, pasted, composed or sent by the engine now is secret.
+  bool secretNow() const;
+
   // The last showKeyboard asked for secure or password entry: its text and every text after it
   // are masked, also before the bridge has taken the show.
   bool secureShow_ = false;

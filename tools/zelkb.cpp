@@ -393,10 +393,14 @@ int play(const std::vector<std::string>& args) {
                                   ? std::filesystem::path(path).filename().string()
                                   : std::string("standard input");
     errno = 0;  // a failed write below names its own cause, or none
-    zel::sim::writeTimelineHTML(timeline.layout(), title, timelineFile);
+    const zel::sim::TimelineLayout& layout = timeline.layout();
+    // Memory that ran out while recording or writing costs the page, never the process.
+    const bool whole =
+        !timeline.outOfMemory() && zel::sim::writeTimelineHTML(layout, title, timelineFile);
     timelineFile.close();
-    if (!timelineFile) {
-      std::cerr << timelinePath << ": " << zel::sim::ioFailure("cannot write", errno) << '\n';
+    if (!whole || !timelineFile) {
+      std::cerr << timelinePath << ": "
+                << zel::sim::ioFailure("cannot write", whole ? errno : ENOMEM) << '\n';
       return status != 0 ? status : kUnreadable;
     }
   }

@@ -3,14 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/utf.h"
 #include "platform/headless/system_keyboard.h"
 #include "sim/player.h"
 #include "sim/timeline_html.h"
+#include "sim/timeline_text.h"
 
 namespace zel::sim {
 namespace {
@@ -117,27 +121,120 @@ TEST(TimelineLayout, ABurstIsLabelledWithItsDistinctNamesCutWhenLong) {
   }
 }
 
-TEST(TimelineLayout, ACompositionCarriesTheTextOfTheUpdateThatFollowsIt) {
+// A text update's entry: [text, offset, length, selectionStart, selectionEnd, markedStart,
+// markedEnd], or null where its line says it all.
+nlohmann::json entry(const TimelineMark& m, size_t line) {
+  return m.texts.at(line).empty() ? nlohmann::json() : nlohmann::json::parse(m.texts.at(line));
+}
+
+TEST(TimelineLayout, ACompositionPointsAtTheUpdateThatFollowsItWhoseTextCarriesItsRange) {
   Timeline t;
+  t.traceLine(
+      R"({"at":1.000,"callback":"onTextEditUpdate","text":"a","selectionStart":1,"selectionEnd":1})");
   // compose "ni", compose "nih" and commit at one instant: each range lies in its own text.
-  t.traceLine(R"({"at":1.500,"callback":"onCompositionChanged","start":0,"end":2})");
-  t.traceLine(R"({"at":1.500,"callback":"onTextEditUpdate","text":"ni"})");
-  t.traceLine(R"({"at":1.500,"callback":"onCompositionChanged","start":0,"end":3})");
-  t.traceLine(R"({"at":1.500,"callback":"onTextEditUpdate","text":"nih"})");
+  t.traceLine(R"({"at":1.500,"callback":"onCompositionChanged","start":1,"end":3})");
+  t.traceLine(
+      R"({"at":1.500,"callback":"onTextEditUpdate","text":"ani","selectionStart":3,"selectionEnd":3})");
+  t.traceLine(R"({"at":1.500,"callback":"onCompositionChanged","start":1,"end":4})");
+  t.traceLine(
+      R"({"at":1.500,"callback":"onTextEditUpdate","text":"anih","selectionStart":4,"selectionEnd":4})");
   t.traceLine(R"({"at":1.500,"callback":"onCompositionChanged","start":-1,"end":-1})");
-  t.traceLine(R"({"at":1.500,"callback":"onTextEditUpdate","text":"\u4f60\u597d"})");
+  t.traceLine(
+      R"({"at":1.500,"callback":"onTextEditUpdate","text":"a\u4f60\u597d","selectionStart":3,"selectionEnd":3})");
   // A range reported before its text's instant still pairs with it; the last has none.
-  t.traceLine(R"({"at":2.000,"callback":"onCompositionChanged","start":2,"end":3})");
-  t.traceLine(R"({"at":2.001,"callback":"onTextEditUpdate","text":"\u4f60\u597dm"})");
+  t.traceLine(R"({"at":2.000,"callback":"onCompositionChanged","start":3,"end":4})");
+  t.traceLine(
+      R"({"at":2.001,"callback":"onTextEditUpdate","text":"a\u4f60\u597dm","selectionStart":4,"selectionEnd":4})");
   t.traceLine(R"({"at":3.000,"callback":"onCompositionChanged","start":0,"end":1})");
-  const TimelineLayout l = t.layout();
+  const TimelineLayout& l = t.layout();
   const TimelineLane* compositions = lane(l, "onCompositionChanged");
   ASSERT_NE(compositions, nullptr);
   ASSERT_EQ(compositions->marks.size(), 3u);
-  EXPECT_THAT(compositions->marks[0].texts, ElementsAre("ni", "nih", "\u4f60\u597d"));
-  EXPECT_THAT(compositions->marks[1].texts, ElementsAre("\u4f60\u597dm"));
-  EXPECT_THAT(compositions->marks[2].texts, ElementsAre(std::nullopt));
-  EXPECT_TRUE(lane(l, "onTextEditUpdate")->marks[0].texts.empty());
+  EXPECT_THAT(compositions->marks[0].textOf, ElementsAre(1u, 2u, 3u));
+  EXPECT_THAT(compositions->marks[1].textOf, ElementsAre(4u));
+  EXPECT_THAT(compositions->marks[2].textOf, ElementsAre(std::nullopt));
+
+  const TimelineLane* texts = lane(l, "onTextEditUpdate");
+  ASSERT_EQ(texts->marks.size(), 3u);
+  EXPECT_EQ(texts->marks[1].firstText, 1u);
+  EXPECT_EQ(entry(texts->marks[0], 0), nullptr);
+  EXPECT_EQ(entry(texts->marks[1], 0), nlohmann::json::parse(R"(["ani",0,3,3,3,1,3])"));
+  EXPECT_EQ(entry(texts->marks[1], 1), nlohmann::json::parse(R"(["anih",0,4,4,4,1,4])"));
+  EXPECT_EQ(entry(texts->marks[1], 2), nullptr);
+  EXPECT_EQ(entry(texts->marks[2], 0), nlohmann::json::parse(R"(["a\u4f60\u597dm",0,4,4,4,3,4])"));
+}
+
+// A reported text of `units` units: "x" but a surrogate pair at `pair`.
+std::string textOfUnits(size_t units, size_t pair) {
+  std::string text(units, 'x');
+  text.replace(pair, 2, "\U0001F600");
+  return text;
+}
+
+TEST(TimelineLayout, ALongTextKeepsThePartAroundItsSelectionWithPairsWhole) {
+  struct Row {
+    const char* name;
+    size_t units, pair;
+    int32_t start, end;
+    size_t offset;  // of the units kept
+  };
+  const Row rows[] = {
+      {"the caret at the end", 40'000, 0, 40'000, 40'000, 40'000 - kShownUnits},
+      {"the caret at the start", 40'000, 10'000, 0, 0, 0},
+      {"a selection in the middle", 40'000, 0, 20'000, 20'100, 20'050 - kShownUnits / 2},
+      // The window would begin inside the pair: it begins after it.
+      {"a cut inside a pair", 1'000, 500 - kShownUnits / 2 - 1, 500, 500,
+       500 - kShownUnits / 2 + 1},
+      {"a selection longer than what is shown", 1'000, 0, 100, 900, 900 - kShownUnits},
+      {"positions beyond the text", 1'000, 0, 5'000, 5'000, 1'000 - kShownUnits},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Timeline t;
+    const std::string text = textOfUnits(row.units, row.pair);
+    nlohmann::json line = {{"at", 1},
+                           {"callback", "onTextEditUpdate"},
+                           {"text", text},
+                           {"selectionStart", row.start},
+                           {"selectionEnd", row.end}};
+    t.traceLine(line.dump());
+    const TimelineMark& m = lane(t.layout(), "onTextEditUpdate")->marks.at(0);
+    const nlohmann::json e = entry(m, 0);
+    const std::u16string shown = u16(e[0].get<std::string>());
+    EXPECT_EQ(e[1], row.offset);
+    EXPECT_EQ(e[2], row.units);
+    EXPECT_EQ(e[3], row.start);
+    EXPECT_EQ(e[4], row.end);
+    EXPECT_LE(shown.size(), kShownUnits);
+    EXPECT_GE(shown.size(), kShownUnits - 1);
+    EXPECT_EQ(shown, u16(text).substr(row.offset, shown.size()));
+    // The title's line says what is left out on each side.
+    const size_t after = row.units - row.offset - shown.size();
+    const nlohmann::json kept = nlohmann::json::parse(m.lines.at(0));
+    EXPECT_EQ(kept["text"], (row.offset ? leftOutMarker(row.offset) : "") +
+                                e[0].get<std::string>() + (after ? leftOutMarker(after) : ""));
+    EXPECT_EQ(kept["selectionStart"], row.start);
+  }
+}
+
+TEST(TimelineLayout, TheTraitsLaneNamesWhatIsAwayFromTheUsualKeyboard) {
+  Timeline t;
+  t.traceLine(
+      R"({"at":0.950,"keyboard":{"type":"Default","returnKey":"Next","autocapitalization":"None","autocorrection":false,"spellChecking":false,"smartQuotes":"Default","smartDashes":"Default","secure":false,"contentType":"Username","shortcutBar":false}})");
+  t.traceLine(
+      R"({"at":3.150,"keyboard":{"type":"NumberPad","returnKey":"Done","autocapitalization":"Sentences","autocorrection":true,"spellChecking":true,"smartQuotes":"No","smartDashes":"No","secure":true,"contentType":"Password","shortcutBar":true}})");
+  t.traceLine(
+      R"({"at":4.000,"keyboard":{"type":"Default","returnKey":"Default","autocapitalization":"Sentences","autocorrection":false,"smartQuotes":"Yes","smartDashes":"Default","secure":false,"contentType":null,"shortcutBar":false}})");
+  const TimelineLane* traits = lane(t.layout(), "traits");
+  ASSERT_NE(traits, nullptr);
+  ASSERT_EQ(traits->marks.size(), 3u);
+  EXPECT_EQ(traits->marks[0].label, "Username, return Next, caps None");
+  EXPECT_THAT(traits->marks[1].label,
+              testing::StartsWith("NumberPad, secure, Password, return Done, autocorrect, "));
+  EXPECT_THAT(traits->marks[1].label, testing::EndsWith("\u2026"));
+  EXPECT_EQ(traits->marks[2].label, "smart quotes Yes");
+  // Keyboard lines are not in the plain trace: they bring the page no room.
+  EXPECT_EQ(t.allowance(), Timeline().allowance());
 }
 
 TEST(TimelineLayout, HeightStepsFollowTheReportsAndJunkLinesAreIgnored) {
@@ -194,6 +291,7 @@ struct Played {
   std::string trace, err;
   TimelineLayout layout;
   std::string html;
+  size_t charged;  // what the layout charged for the page
 };
 
 Played playRecorded(const std::string& scenario, bool traceState = false) {
@@ -205,8 +303,8 @@ Played playRecorded(const std::string& scenario, bool traceState = false) {
   options.timeline = &timeline;
   int status = play(in, trace, err, options);
   TimelineLayout layout = timeline.layout();
-  writeTimelineHTML(layout, "session.jsonl", html);
-  return {status, trace.str(), err.str(), std::move(layout), html.str()};
+  EXPECT_TRUE(writeTimelineHTML(layout, "session.jsonl", html));
+  return {status, trace.str(), err.str(), std::move(layout), html.str(), timeline.charged()};
 }
 
 std::string playPlain(const std::string& scenario, bool traceState = false) {
@@ -333,6 +431,57 @@ TEST(TimelinePlay, SecretTextIsMaskedAndNeverInThePage) {
   EXPECT_EQ(count(p.html, R"("text":"visible")"), 1u);
 }
 
+// The password reaches the page from a line in any order: the store's failure message that
+// quotes it, set before or after it is typed; the text sent at the instant of a secure show,
+// before the show is taken and so into the user name's input, whose text the bridge reports,
+// and which the user name's save and a later show report again.
+TEST(TimelinePlay, APasswordIsNeverInThePageWhateverTheOrderOfItsLines) {
+  const std::string kPassword = "Zq9-SECRET-pw";
+  const std::string kShow =
+      R"({"at":1,"do":"showKeyboard","text":"","configuration":{"autofillType":2,"secure":true}})";
+  const std::string kFail =
+      R"({"at":1,"do":"credentialStore","fail":"the keychain refused )" + kPassword + R"("})";
+  const std::vector<std::string> entries = {
+      R"({"at":1,"do":"type","text":")" + kPassword + R"("})",
+      R"({"at":1,"do":"paste","text":")" + kPassword + R"("})",
+      R"({"at":1,"do":"autofill","text":")" + kPassword + R"("})",
+      R"({"at":1,"do":"updateTextEdit","text":")" + kPassword + R"("})",
+      R"({"at":1,"do":"compose","text":")" + kPassword +
+          R"("})"
+          "\n"
+          R"({"at":1,"do":"commit"})",
+  };
+  // The password's line comes after the show (before, it is the user name's text); the
+  // failure anywhere.
+  const std::vector<std::vector<int>> orders = {{0, 1, 2}, {0, 2, 1}, {2, 0, 1}};
+  for (const std::string& typed : entries) {
+    for (const auto& order : orders) {
+      std::string lines[3] = {kShow, typed, kFail};
+      std::string scenario = R"({"do":"initialize"}
+{"do":"enableUpdates"}
+{"do":"showKeyboard","text":"","configuration":{"autofillType":1}}
+{"at":0.5,"do":"type","text":"ada"}
+)";
+      for (int i : order) scenario += lines[i] + "\n";
+      scenario += R"({"at":2,"do":"saveCredentials","domain":"example.com"}
+{"at":2.5,"do":"showKeyboard","text":"ada","configuration":{"autofillType":1}}
+{"at":3,"do":"requestTextEditUpdate"}
+)";
+      SCOPED_TRACE(scenario);
+      Played p = playRecorded(scenario);
+      ASSERT_EQ(p.status, 0) << p.err;
+      EXPECT_EQ(count(p.html, "SECRET"), 0u);
+    }
+  }
+}
+
+TEST(TimelinePlay, TheTailAfterTheLastLineIsQuiet) {
+  Played p = playRecorded(kSession);
+  EXPECT_EQ(p.layout.end, 7000);
+  EXPECT_EQ(p.layout.active, 2400);  // the keyboard has gone, 0.3 s after the hide
+  EXPECT_EQ(count(p.html, "data-end=\"7000\" data-active=\"2400\""), 1u);
+}
+
 TEST(TimelineHTML, EveryLineIsEscapedAndEveryMarkAndSpanIsInThePage) {
   Played p = playRecorded(R"(
 {"do":"initialize"}
@@ -344,6 +493,7 @@ TEST(TimelineHTML, EveryLineIsEscapedAndEveryMarkAndSpanIsInThePage) {
   // Checked by search, not printed: the page is long.
   EXPECT_EQ(count(p.html, "<script>alert"), 0u);
   EXPECT_EQ(count(p.html, "</title><script>"), 0u);
+  // In the scenario's line and the last text update's.
   EXPECT_EQ(count(p.html, "&lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;&amp;amp;"), 2u);
   EXPECT_EQ(count(p.html, "<script>"), 2u);  // the page's own two
 
@@ -359,7 +509,7 @@ TEST(TimelineHTML, EveryLineIsEscapedAndEveryMarkAndSpanIsInThePage) {
   EXPECT_FALSE(std::regex_search(p.html, std::regex(R"((src|href)\s*=|url\(|@import|fetch\()")));
 }
 
-TEST(TimelineHTML, ACompositionsTextIsInItsMark) {
+TEST(TimelineHTML, ATextUpdateCarriesItsTextAndACompositionTheUpdateItLiesIn) {
   Played p = playRecorded(R"(
 {"do":"initialize"}
 {"do":"enableUpdates"}
@@ -369,9 +519,19 @@ TEST(TimelineHTML, ACompositionsTextIsInItsMark) {
 {"at":1.5,"do":"commit","text":"\u4f60\u597d"}
 )");
   ASSERT_EQ(p.status, 0) << p.err;
-  EXPECT_EQ(
-      count(p.html, "data-texts=\"[&quot;ni&quot;,&quot;nih&quot;,&quot;\u4f60\u597d&quot;]\""),
-      1u);
+  EXPECT_EQ(count(p.html, "data-text-of=\"[0,1,2]\""), 1u);
+  EXPECT_EQ(count(p.html,
+                  "data-i=\"0\" data-texts=\"[[&quot;ni&quot;,0,2,2,2,0,2],"
+                  "[&quot;nih&quot;,0,3,3,3,0,3],null]\""),
+            1u);
+}
+
+TEST(TimelineHTML, AFileNameOfIllFormedUtf8IsWrittenAsValidText) {
+  std::ostringstream html;
+  Timeline t;
+  ASSERT_TRUE(writeTimelineHTML(t.layout(), "s\xFF\xC0<b>.jsonl", html));
+  EXPECT_TRUE(isWellFormedUtf8(html.str()));
+  EXPECT_EQ(count(html.str(), "s\uFFFD\uFFFD&lt;b&gt;.jsonl"), 2u);  // the title and the heading
 }
 
 // Ten minutes of a form filled in again and again, 2,000 keystrokes in all.
@@ -402,16 +562,44 @@ std::string traceLessSession() {
   return s;
 }
 
+// One line of `text`, pasted or typed into a shown keyboard.
+std::string oneLine(const char* action, const std::string& text) {
+  return "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n"
+         "{\"do\":\"showKeyboard\",\"text\":\"\",\"configuration\":{}}\n"
+         "{\"at\":1,\"do\":\"" +
+         std::string(action) + "\",\"text\":\"" + text + "\"}\n";
+}
+
+// Show and hide, again and again: state changes and animations with little trace.
+std::string flappingSession() {
+  std::string s = "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n";
+  for (int i = 0; i < 3'000; ++i) {
+    const std::string at = std::to_string(1 + i * 0.2);
+    s += "{\"at\":" + at + ",\"do\":\"showKeyboard\",\"text\":\"\",\"configuration\":{}}\n";
+    s += "{\"at\":" + at + ",\"do\":\"hideKeyboard\"}\n";
+  }
+  return s;
+}
+
+size_t lines(const std::string& trace) {
+  return static_cast<size_t>(std::count(trace.begin(), trace.end(), '\n'));
+}
+
 TEST(TimelineHTML, ThePageStaysWithinFourTimesTheTracePlus256KiBAndCountsWhatItLeavesOut) {
   struct Row {
     const char* name;
     std::string scenario;
-    size_t lines;
+    size_t scenarioLines;
     bool allShown;
   };
   const Row rows[] = {
       {"ten minutes of 2,000 keystrokes", longSession(), 2 + 250 * 10, true},
       {"20,000 lines that print nothing", traceLessSession(), 20'000, false},
+      // Escaped, each & takes five bytes: the page writes a part of the text, and what it
+      // writes is what counts.
+      {"an 8 MiB paste of &", oneLine("paste", std::string(8 << 20, '&')), 4, true},
+      {"5,000 characters typed at one instant", oneLine("type", std::string(5'000, '<')), 4, true},
+      {"3,000 shows and hides", flappingSession(), 2 + 6'000, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -419,15 +607,24 @@ TEST(TimelineHTML, ThePageStaysWithinFourTimesTheTracePlus256KiBAndCountsWhatItL
     ASSERT_EQ(p.status, 0) << p.err;
     EXPECT_LE(p.html.size(), 4 * p.trace.size() + 256 * 1024)
         << "trace " << p.trace.size() << " bytes, page " << p.html.size();
+    // What the layout charged covers all it writes.
+    EXPECT_LE(p.html.size(), kPageFrameBytes + p.charged);
     // Every line is in the page or counted by a mark of lines not shown.
-    size_t shown = 0, hidden = 0;
-    for (const TimelineMark& m : lane(p.layout, "scenario")->marks) {
-      shown += m.lines.size();
-      hidden += m.hidden;
+    size_t scenario = 0, traced = p.layout.leftOut, hidden = 0;
+    for (const TimelineLane& l : p.layout.lanes) {
+      for (const TimelineMark& m : l.marks) {
+        (l.name == "scenario" ? scenario : traced) += m.lines.size() + m.hidden;
+        if (l.name != "traits") hidden += m.hidden;
+      }
     }
-    EXPECT_EQ(shown + hidden, row.lines);
+    const size_t traits = lane(p.layout, "traits") == nullptr ? 0 : [&] {
+      size_t n = 0;
+      for (const TimelineMark& m : lane(p.layout, "traits")->marks) n += m.lines.size() + m.hidden;
+      return n;
+    }();
+    EXPECT_EQ(scenario, row.scenarioLines);
+    EXPECT_EQ(traced - traits, lines(p.trace));
     EXPECT_EQ(hidden == 0, row.allShown);
-    EXPECT_EQ(count(p.html, " lines not shown\""), row.allShown ? 0u : 1u);
   }
   Played p = playRecorded(longSession());
   ASSERT_GE(p.layout.end, 600'000);

@@ -1,0 +1,187 @@
+// The timeline when memory runs out: it drops all it holds and says so, and the session it
+// records goes on; the page's writer says so too. And what it holds follows the page it will
+// write, not the session. Every allocation of this program goes through a budget that a test
+// can lower, so running out happens at a chosen point and without exhausting the machine.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/system_keyboard.h"
+#include "sim/timeline.h"
+#include "sim/timeline_html.h"
+
+namespace {
+
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+std::atomic<std::size_t> live{0};
+std::atomic<std::size_t> budget{std::numeric_limits<std::size_t>::max()};
+
+void* allocate(std::size_t size) {
+  if (live.fetch_add(size) + size > budget.load()) {
+    live.fetch_sub(size);
+    throw std::bad_alloc();
+  }
+  void* block = std::malloc(size + kHeader);
+  if (block == nullptr) {
+    live.fetch_sub(size);
+    throw std::bad_alloc();
+  }
+  *static_cast<std::size_t*>(block) = size;
+  return static_cast<char*>(block) + kHeader;
+}
+
+void release(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  char* block = static_cast<char*>(pointer) - kHeader;
+  live.fetch_sub(*reinterpret_cast<std::size_t*>(block));
+  std::free(block);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* pointer) noexcept { release(pointer); }
+void operator delete[](void* pointer) noexcept { release(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
+
+namespace zel::sim {
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+constexpr size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+
+// Counts what is written and keeps nothing, so writing takes no memory of its own.
+class CountingBuffer : public std::streambuf {
+ public:
+  size_t written = 0;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) ++written;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    written += static_cast<size_t>(n);
+    return n;
+  }
+};
+
+// A text typed into a field, one keystroke a line, as the trace prints it; a state, a
+// composition and the keyboard's traits now and then.
+std::vector<std::string> sessionLines(size_t keystrokes) {
+  std::vector<std::string> lines = {R"({"at":0.000,"state":"Hidden"})",
+                                    R"({"at":0.400,"state":"Shown"})",
+                                    R"({"at":0.400,"callback":"onKeyboardShow"})",
+                                    R"({"at":0.400,"keyboard":{"type":"Default","secure":true}})"};
+  std::string text;
+  for (size_t i = 0; i < keystrokes; ++i) {
+    text += static_cast<char>('a' + i % 26);
+    const std::string at = std::to_string(1 + i / 10) + "." + std::to_string(i % 10) + "00";
+    if (i % 7 == 0) {
+      lines.push_back("{\"at\":" + at + R"(,"callback":"onCompositionChanged","start":0,"end":1})");
+    }
+    lines.push_back("{\"at\":" + at + R"(,"callback":"onTextEditUpdate","text":")" + text +
+                    "\",\"selectionStart\":" + std::to_string(text.size()) +
+                    ",\"selectionEnd\":" + std::to_string(text.size()) + "}");
+  }
+  return lines;
+}
+
+void record(Timeline& t, const std::vector<std::string>& lines) {
+  t.keyboardAnimation(100 * kMs, SystemKeyboard::Animation::ShowBegan);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    t.traceLine(lines[i], i % 50 == 0);
+    if (i % 10 == 0) t.scenarioLine(static_cast<int64_t>(i) * kMs, "type", R"({"do":"type"})");
+  }
+  t.keyboardAnimation(350 * kMs, SystemKeyboard::Animation::Ended);
+  t.sessionEnded(60'000 * kMs);
+}
+
+TEST(TimelineOutOfMemory, RecordingDropsAllItHoldsAndSaysSo) {
+  const std::vector<std::string> lines = sessionLines(400);
+  // From nothing at all to most of what the layout takes, so that it runs out while parsing a
+  // line, cutting a text, adding a mark, a lane or a span, and growing each.
+  for (size_t room :
+       {size_t{0}, size_t{64}, size_t{4} << 10, size_t{64} << 10, size_t{256} << 10}) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    const size_t before = live.load();
+    {
+      Timeline t;
+      budget = before + room;
+      EXPECT_NO_THROW(record(t, lines));
+      EXPECT_NO_THROW(t.layout());
+      budget = kUnlimited;
+      EXPECT_TRUE(t.outOfMemory());
+      EXPECT_TRUE(t.layout().lanes.empty());
+      EXPECT_TRUE(t.layout().states.empty());
+      EXPECT_EQ(live.load(), before) << "all it held is released";
+      // It takes nothing more, with memory to spare again.
+      t.traceLine(lines[2]);
+      EXPECT_TRUE(t.layout().lanes.empty());
+    }
+  }
+  Timeline t;
+  record(t, lines);
+  EXPECT_FALSE(t.outOfMemory());
+  EXPECT_FALSE(t.layout().lanes.empty());
+}
+
+TEST(TimelineOutOfMemory, WritingThePageSaysSoWhenMemoryRunsOut) {
+  Timeline t;
+  record(t, sessionLines(400));
+  const TimelineLayout& layout = t.layout();
+  for (size_t room : {size_t{0}, size_t{64}, size_t{1} << 10}) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    CountingBuffer buffer;
+    std::ostream out(&buffer);
+    const size_t before = live.load();
+    budget = before + room;
+    bool written = true;
+    EXPECT_NO_THROW(written = writeTimelineHTML(layout, "session.jsonl", out));
+    budget = kUnlimited;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(live.load(), before);
+  }
+  CountingBuffer buffer;
+  std::ostream out(&buffer);
+  EXPECT_TRUE(writeTimelineHTML(layout, "session.jsonl", out));
+}
+
+// 10,000 keystrokes into one field print 50 MB; the page shows the part of each text around
+// its caret, and the timeline holds no more than the page it will write.
+TEST(TimelineMemory, WhatItHoldsFollowsThePageNotTheSession) {
+  const size_t before = live.load();
+  Timeline t;
+  std::string text;
+  size_t traced = 0;
+  for (int i = 0; i < 10'000; ++i) {
+    text += static_cast<char>('a' + i % 26);
+    const std::string line = "{\"at\":" + std::to_string(1 + i / 10) + "." +
+                             std::to_string(i % 10) +
+                             R"(00,"callback":"onTextEditUpdate","text":")" + text +
+                             "\",\"selectionStart\":" + std::to_string(text.size()) +
+                             ",\"selectionEnd\":" + std::to_string(text.size()) + "}";
+    traced += line.size() + 1;
+    t.traceLine(line);
+  }
+  text = {};
+  const size_t held = live.load() - before;
+  CountingBuffer buffer;
+  std::ostream out(&buffer);
+  ASSERT_TRUE(writeTimelineHTML(t.layout(), "keystrokes.jsonl", out));
+  EXPECT_LT(buffer.written, traced / 5) << "the page shows a part of each text";
+  EXPECT_LT(held, 2 * buffer.written) << "held " << held << " for a page of " << buffer.written;
+}
+
+}  // namespace
+}  // namespace zel::sim
