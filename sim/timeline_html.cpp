@@ -110,9 +110,9 @@ const char* const kScript = R"js(
   function fmt(t) { return (t / 1000).toFixed(3); }
   function plural(n, one) { return n + ' ' + one + (n === 1 ? '' : 's'); }
 
-  // A reported text's units as drawn: [text, offset, length, start, end, markedStart, markedEnd]
-  // with the positions made relative to the units kept, and the part [a, b) of them.
-  // Line breaks and tabs show as signs of one unit each, so positions stay as they are.
+  // A reported text as drawn, from [text, offset, length, start, end, markedStart, markedEnd]:
+  // its units kept, whether it is cut before or after them, the selection and the marked range
+  // among them. Line breaks and tabs show as signs of one unit each, so positions stay.
   function textOf(entry) {
     var o = entry[1];
     function at(p) { return p < 0 ? -1 : Math.max(0, Math.min(entry[0].length, p - o)); }
