@@ -141,6 +141,7 @@ void ZELNativeKeyboard::processKeyboardShowEvent(
   characterLimit_ = static_cast<uint64_t>(static_cast<int64_t>(c.characterLimit()));
   textValidator_->setValidation(characterValidation_);
   textValidator_->setLineType(c.lineType());
+  textValidator_->setUnicodeLetters(c.unicodeLetters());
   textValidator_->setValidator(c.characterValidator());  // none drops the previous validator
   lineType_ = c.lineType();
 

@@ -117,6 +117,7 @@ constexpr DocumentKey kConfigurationKeys[] = {
     {"hasNext", KeyKind::Boolean, "false", nullptr, nullptr},
     {"characterLimit", KeyKind::Integer, "0", nullptr, nullptr},
     {"smartPunctuation", KeyKind::Boolean, "none", nullptr, nullptr},
+    {"unicodeLetters", KeyKind::Boolean, "false", nullptr, nullptr},
     {"characterValidatorJSON", KeyKind::JSONText, "none", nullptr, &kValidatorLevel},
 };
 constexpr DocumentLevel kConfigurationLevel{"configuration", kConfigurationKeys};

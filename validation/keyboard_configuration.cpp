@@ -28,6 +28,7 @@ void ZELNativeKeyboardConfiguration::parseJSON(const JSONValue& json) {
   if (smart != nullptr && (smart->is_boolean() || smart->is_number() || smart->is_string())) {
     smartPunctuation_ = boolValue(smart);
   }
+  unicodeLetters_ = boolValue(objectForKey(json, "unicodeLetters"));
 
   characterValidator_.reset();
   const JSONValue* document = objectForKey(json, "characterValidatorJSON");

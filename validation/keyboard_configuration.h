@@ -54,6 +54,9 @@ class ZELNativeKeyboardConfiguration {
   bool hasNext() const { return hasNext_; }
   int32_t characterLimit() const { return characterLimit_; }
   std::optional<bool> smartPunctuation() const { return smartPunctuation_; }
+  // Whether Name and Alphanumeric take the letters of every script rather than the 52 ASCII
+  // ones (the text validator's unicodeLetters).
+  bool unicodeLetters() const { return unicodeLetters_; }
   const std::shared_ptr<ZELCharacterValidator>& characterValidator() const {
     return characterValidator_;
   }
@@ -75,6 +78,7 @@ class ZELNativeKeyboardConfiguration {
   bool hasNext_ = false;
   int32_t characterLimit_ = 0;
   std::optional<bool> smartPunctuation_;
+  bool unicodeLetters_ = false;
   std::shared_ptr<ZELCharacterValidator> characterValidator_;
 };
 

@@ -30,7 +30,7 @@ std::string fieldsOf(const ZELNativeKeyboardConfiguration& c) {
       << c.autocapitalizationType() << ' ' << c.autofillType() << ' ' << c.returnKeyType() << ' '
       << c.autocorrection() << c.secure() << c.richTextEditing() << c.emojisAllowed() << c.hasNext()
       << ' ' << c.characterLimit() << ' ' << (c.characterValidator() != nullptr) << ' '
-      << (c.smartPunctuation() ? int(*c.smartPunctuation()) : -1);
+      << (c.smartPunctuation() ? int(*c.smartPunctuation()) : -1) << ' ' << c.unicodeLetters();
   return out.str();
 }
 std::string fieldsOf(const ZELCharacterCondition& c) {

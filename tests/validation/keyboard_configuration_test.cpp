@@ -34,6 +34,7 @@ void expectDefaults(const ZELNativeKeyboardConfiguration& c) {
   EXPECT_EQ(c.characterLimit(), 0);
   EXPECT_EQ(c.characterValidator(), nullptr);
   EXPECT_EQ(c.smartPunctuation(), std::nullopt);  // absent: the bridge chooses
+  EXPECT_FALSE(c.unicodeLetters());
 }
 
 TEST(JSONText, ObjectsAndListsOnly) {
@@ -61,7 +62,7 @@ TEST(KeyboardConfiguration, EveryKey) {
   const auto c = read(R"({"keyboardType": 6, "characterValidation": 5, "lineType": 2,
       "autocapitalizationType": 3, "autofillType": 12, "returnKeyType": 2,
       "autocorrection": true, "secure": true, "richTextEditing": true, "emojisAllowed": true,
-      "hasNext": true, "characterLimit": 40, "smartPunctuation": false,
+      "hasNext": true, "characterLimit": 40, "smartPunctuation": false, "unicodeLetters": true,
       "characterValidatorJSON": "{\"otherCharacterAction\": 1}",
       "unknownKey": 99, "KeyboardType": 3})");
   EXPECT_EQ(c.keyboardType(), 6);
@@ -77,6 +78,7 @@ TEST(KeyboardConfiguration, EveryKey) {
   EXPECT_TRUE(c.hasNext());
   EXPECT_EQ(c.characterLimit(), 40);
   EXPECT_EQ(c.smartPunctuation(), false);
+  EXPECT_TRUE(c.unicodeLetters());
   ASSERT_NE(c.characterValidator(), nullptr);
   EXPECT_EQ(c.characterValidator()->otherCharacterAction(), 1);
   EXPECT_EQ(c.characterValidator()->validate(u'a', nullptr, 0, 0, -1), 0);

@@ -104,6 +104,9 @@ namespace Zel.Keyboard
         // Smart quotes and dashes while typing; unset, the bridge turns them off where a
         // validation is in force or the input is secure.
         public bool? SmartPunctuation { get; set; }
+        // Name and Alphanumeric take the letters of every script (José, 王小明) rather than the
+        // 52 ASCII ones; sent as "unicodeLetters".
+        public bool? UnicodeLetters { get; set; }
         // Used when CharacterValidation is CustomValidator; sent as "characterValidatorJSON".
         public CharacterValidator CharacterValidator { get; set; }
 
@@ -124,6 +127,7 @@ namespace Zel.Keyboard
             json.Boolean("hasNext", HasNext);
             json.Number("characterLimit", CharacterLimit);
             json.Boolean("smartPunctuation", SmartPunctuation);
+            json.Boolean("unicodeLetters", UnicodeLetters);
             if (CharacterValidator != null)
                 json.String("characterValidatorJSON", CharacterValidator.ToJson());
             return json.Close();

@@ -362,6 +362,16 @@ public static class BindingTest
             Expect("smart punctuation " + c.Configuration.ToJson(), "text " + c.Typed + " 1 1");
         }
 
+        // Names of every script only at the configuration's word.
+        ShowEmpty(new KeyboardConfiguration { CharacterValidation = CharacterValidation.Name });
+        Type("jos\u00e9");
+        Expect("ASCII letters", "text J 1 1", "text Jo 2 2", "text Jos 3 3", "text Jos 3 3");
+        ShowEmpty(new KeyboardConfiguration
+                      { CharacterValidation = CharacterValidation.Name, UnicodeLetters = true });
+        Type("jos\u00e9");
+        Expect("letters of every script", "text J 1 1", "text Jo 2 2", "text Jos 3 3",
+               "text Jos\u00e9 4 4");
+
         ShowEmpty(new KeyboardConfiguration { CharacterLimit = 3 });
         Type("abcde");
         Expect("character limit", "text a 1 1", "text ab 2 2", "text abc 3 3");
