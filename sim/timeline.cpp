@@ -84,7 +84,7 @@ std::string burstLabel(const std::vector<std::string>& names) {
     text += (shown ? ", " : "") + names[shown];
   }
   if (shown < names.size()) text += " +" + std::to_string(names.size() - shown);
-  return label(text, kLabelUnits);
+  return truncated(text, kLabelUnits);
 }
 
 std::string valueName(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
@@ -116,7 +116,7 @@ std::string traitsLabel(const Json& traits) {
   flag("shortcutBar", "shortcut bar");
   std::string text;
   for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
-  return label(text.empty() ? "default traits" : text, kLabelUnits);
+  return truncated(text.empty() ? "default traits" : text, kLabelUnits);
 }
 
 // Shortens every string longer than kShownUnits but `keep`; true when one was.
@@ -338,7 +338,7 @@ void Timeline::recordTraceLine(const std::string& line, bool secretText) {
       mark(callbacks, ms, name, kept);
     }
   } else if (auto log = j.find("log"); log != j.end()) {
-    const std::string message = label(valueName(*log), kLabelUnits);
+    const std::string message = truncated(valueName(*log), kLabelUnits);
     if (TimelineMark* m =
             mark(lane("log"), ms, "log", kept, 0, kLabelAttribute + pageTextBytes(message, true))) {
       if (m->label.empty()) m->label = message;
@@ -346,9 +346,9 @@ void Timeline::recordTraceLine(const std::string& line, bool secretText) {
   } else if (auto stored = j.find("credentialStored"); stored != j.end()) {
     std::string account;
     if (stored->is_object()) {
-      account = label(valueName(stored->value("account", Json(""))) + " @ " +
-                          valueName(stored->value("domain", Json(""))),
-                      kLabelUnits);
+      account = truncated(valueName(stored->value("account", Json(""))) + " @ " +
+                              valueName(stored->value("domain", Json(""))),
+                          kLabelUnits);
     }
     if (TimelineMark* m = mark(lane("credentials"), ms, "credentialStored", kept, 0,
                                kLabelAttribute + pageTextBytes(account, true))) {

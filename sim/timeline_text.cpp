@@ -87,7 +87,7 @@ std::string shortened(std::string_view utf8, size_t units) {
          utf16ToUtf8Lossy(std::u16string_view(text).substr(tail));
 }
 
-std::string label(std::string_view utf8, size_t units) {
+std::string truncated(std::string_view utf8, size_t units) {
   if (utf8.size() <= units) return std::string(utf8);
   const std::u16string text = utf8ToUtf16Lossy(utf8);
   if (text.size() <= units) return std::string(utf8);

@@ -22,7 +22,7 @@ std::string leftOutMarker(size_t units);
 std::string shortened(std::string_view utf8, size_t units);
 
 // The first `units` UTF-16 units of a longer string, and "…"; a shorter one as it is.
-std::string label(std::string_view utf8, size_t units);
+std::string truncated(std::string_view utf8, size_t units);
 
 // The part of a text of `length` units that the page shows: `count` units from `offset`, at
 // most `units` of them: [from, to) (a selection, clamped to the text) in the middle where it
