@@ -42,12 +42,14 @@ class AutofillTest : public BridgeTest {
       EXPECT_THAT(line, Not(HasSubstr(kNewPasswordUtf8)));
     }
   }
+  // A request for an autofill view, carried out and settled (with no window to show a keyboard
+  // in, by the time limit).
   static void showAutofill(int64_t type) {
-    const std::string json = "{\"autofillType\":" + std::to_string(type) + "}";
-    bridge().showKeyboard(u"", 0, 0, u16(json));
-    internals().setKeyboardState(KeyboardState::Hidden);  // drain at once, request by request
-    internals().update();
+    requestShow("{\"autofillType\":" + std::to_string(type) + "}");
+    seconds(2);
   }
+  // What the user has filled in, in the view for that type (made for it here if no request made
+  // it yet).
   static void fill(int64_t type, const std::u16string& text) {
     internals().getViewForAutofill(type)->setText(text);
   }
@@ -56,36 +58,31 @@ class AutofillTest : public BridgeTest {
     settings.systemVersion = version;
     HeadlessDevice::shared().apply(settings);
   }
-  static std::vector<int64_t> autofillKeys() {
-    std::vector<int64_t> keys;
-    for (const auto& [key, view] : internals().autofillViews()) keys.push_back(key);
-    return keys;
-  }
 };
 
 TEST_F(AutofillTest, ViewsAreMadeOnceAndStackedBelowTheGeneralViews) {
-  ASSERT_EQ(internals().viewY(), -100);
+  ASSERT_THAT(autofillTypes(), IsEmpty());
   showAutofill(2);
-  const auto password = internals().getViewForAutofill(2);
+  const auto password = autofillView(2);
+  ASSERT_NE(password, nullptr);
   EXPECT_EQ(password->frame(), CGRectMake(-500, -100, 250, 50));
   EXPECT_EQ(password->textContentType(), UITextContentTypePassword);
   EXPECT_EQ(password->getAutofillType(), 2);
-  EXPECT_EQ(password->superview(), internals().window().get());
+  EXPECT_EQ(password->superview(), UIApplication::sharedApplication().keyWindow().get());
   EXPECT_EQ(password->delegate().get(), static_cast<UITextFieldDelegate*>(&bridge()));
   EXPECT_EQ(password->myDelegate().get(), static_cast<ZELSingleLineViewDelegate*>(&bridge()));
   EXPECT_EQ(HeadlessTextField::targetCount(*password, UIControlEventEditingChanged), 1u);
-  EXPECT_EQ(internals().viewY(), -150);
 
   showAutofill(2);
-  EXPECT_EQ(internals().getViewForAutofill(2), password);
-  EXPECT_EQ(internals().viewY(), -150);
+  EXPECT_EQ(autofillView(2), password);
+  EXPECT_EQ(autofillTypes(), (std::vector<int64_t>{2})) << "made once";
 
   showAutofill(1);
-  const auto username = internals().getViewForAutofill(1);
+  const auto username = autofillView(1);
+  ASSERT_NE(username, nullptr);
   EXPECT_EQ(username->frame(), CGRectMake(-500, -150, 250, 50));
   EXPECT_EQ(username->textContentType(), UITextContentTypeUsername);
-  EXPECT_EQ(internals().viewY(), -200);
-  EXPECT_EQ(autofillKeys(), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(autofillTypes(), (std::vector<int64_t>{2, 1}));
   EXPECT_THAT(log.lines(), IsEmpty());
 }
 
@@ -112,38 +109,54 @@ TEST_F(AutofillTest, EachTypeDeclaresItsContentType) {
   };
   for (int64_t type = 1; type <= 18; ++type) {
     SCOPED_TRACE(type);
-    EXPECT_EQ(internals().getViewForAutofill(type)->textContentType(), *expected[type - 1]);
+    showAutofill(type);
+    ASSERT_NE(autofillView(type), nullptr);
+    EXPECT_EQ(autofillView(type)->textContentType(), *expected[type - 1]);
   }
   EXPECT_THAT(log.lines(), IsEmpty());
 }
 
 TEST_F(AutofillTest, ValuesWithoutAContentTypeAreLoggedAndStillGetTheirOwnView) {
+  // 0 is asked for by no request (it means no autofill), but the operation serves it alike.
+  double y = -100;
   for (const int64_t type : {int64_t{19}, int64_t{-1}, int64_t{0}}) {
     SCOPED_TRACE(type);
     const auto view = internals().getViewForAutofill(type);
     EXPECT_EQ(view->textContentType(), std::nullopt);
     EXPECT_EQ(view->getAutofillType(), type);
+    EXPECT_EQ(view->frame().origin.y, y);
     EXPECT_EQ(internals().getViewForAutofill(type), view);
+    y -= 50;
   }
   EXPECT_THAT(log.lines(), ElementsAre("Unknown type: 19", "Unknown type: -1", "Unknown type: 0"));
-  EXPECT_EQ(internals().viewY(), -250);
+  EXPECT_EQ(autofillTypes(), (std::vector<int64_t>{19, -1, 0}));
 }
 
 TEST_F(AutofillTest, BeforeVersion12NoContentTypeIsSetAndNothingLogged) {
   useSystemVersion("11.4");
-  EXPECT_EQ(internals().getViewForAutofill(2)->textContentType(), std::nullopt);
-  EXPECT_EQ(internals().getViewForAutofill(19)->textContentType(), std::nullopt);
+  showAutofill(2);
+  showAutofill(19);
+  EXPECT_EQ(autofillView(2)->textContentType(), std::nullopt);
+  EXPECT_EQ(autofillView(19)->textContentType(), std::nullopt);
   EXPECT_THAT(log.lines(), IsEmpty());
 
   useSystemVersion("12.0");
-  EXPECT_EQ(internals().getViewForAutofill(3)->textContentType(), UITextContentTypeNewPassword);
+  showAutofill(3);
+  EXPECT_EQ(autofillView(3)->textContentType(), UITextContentTypeNewPassword);
 }
 
 TEST_F(AutofillTest, NoWindowStillMakesAndKeepsTheView) {
-  internals().setWindow(nullptr);
-  const auto view = internals().getViewForAutofill(1);
-  EXPECT_EQ(view->superview(), nullptr);
-  EXPECT_EQ(internals().getViewForAutofill(1), view);
+  DeviceSettings settings = HeadlessDevice::shared().settings();
+  settings.keyWindow = false;
+  HeadlessDevice::shared().apply(settings);
+  initializeRecordingBridge();
+  showAutofill(1);
+  const auto view = internals().currentView();
+  ASSERT_EQ(view->getAutofillType(), 1);
+  EXPECT_EQ(dynamic_cast<UIView&>(*view).superview(), nullptr);
+  showAutofill(2);
+  showAutofill(1);
+  EXPECT_EQ(internals().currentView(), view);
 }
 
 struct SaveCase {
@@ -200,9 +213,9 @@ TEST_F(AutofillTest, SaveCredentialsChoosesThePasswordOrSaysWhatIsMissing) {
 TEST_F(AutofillTest, SaveBeforeAnyAutofillRequestMakesTheUsernameAndPasswordViews) {
   const std::size_t pending = MainLoop::main().pendingCount();
   bridge().saveCredentials(u"example.com");
-  EXPECT_EQ(autofillKeys(), (std::vector<int64_t>{1, 2}));
-  EXPECT_EQ(internals().getViewForAutofill(1)->frame().origin.y, -100);
-  EXPECT_EQ(internals().getViewForAutofill(2)->frame().origin.y, -150);
+  EXPECT_EQ(autofillTypes(), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(autofillView(1)->frame().origin.y, -100);
+  EXPECT_EQ(autofillView(2)->frame().origin.y, -150);
   EXPECT_THAT(log.lines(), ElementsAre("Username not filled in"));
   EXPECT_EQ(MainLoop::main().pendingCount(), pending);  // nothing was scheduled
 }
@@ -232,7 +245,7 @@ TEST_F(AutofillTest, FailedStoreIsLoggedWithTheErrorAndNotRetried) {
 TEST_F(AutofillTest, WithoutADomainTheValuesAreStillCheckedButNothingIsStored) {
   const std::size_t pending = MainLoop::main().pendingCount();
   bridge().saveCredentials(u"");
-  EXPECT_EQ(autofillKeys(), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(autofillTypes(), (std::vector<int64_t>{1, 2}));
   EXPECT_THAT(log.lines(), ElementsAre("Username not filled in"));
 
   fill(1, u"alice");
@@ -282,7 +295,7 @@ TEST_F(AutofillTest, CredentialsTypedIntoTheAutofillViewsAreSaved) {
   keyboard().type(u"bob");
   bridge().showKeyboard(u"", 0, 0, u16(R"({"autofillType":2,"secure":true})"));
   seconds(1);
-  ASSERT_EQ(&keyboard().input(), internals().getViewForAutofill(2).get());
+  ASSERT_EQ(&keyboard().input(), autofillView(2).get());
   keyboard().type(kPassword);
 
   bridge().saveCredentials(u"game.example");

@@ -168,11 +168,42 @@ class BridgeTest : public ::testing::Test {
   }
 
   static ZELNativeKeyboard& bridge() { return *ZELNativeKeyboard::getInstance(); }
-  // What the shared bridge keeps to itself.
+  // What the shared bridge keeps to itself and nothing outside it shows.
   static ZELNativeKeyboardTestSeam internals() { return ZELNativeKeyboardTestSeam(bridge()); }
   // The bridge's current view as the platform input it is (both hidden views are one).
   static UITextInput& currentInput() {
     return dynamic_cast<UITextInput&>(*internals().currentView());
+  }
+
+  // The shared bridge's hidden views, found where it parks them: among the key window's
+  // subviews, in the order it made them, those whose delegate it is.
+  template <class View>
+  static std::vector<std::shared_ptr<View>> parkedViews() {
+    std::vector<std::shared_ptr<View>> views;
+    const std::shared_ptr<UIWindow> window = UIApplication::sharedApplication().keyWindow();
+    if (!window) return views;
+    for (const std::shared_ptr<UIView>& subview : window->subviews()) {
+      auto view = std::dynamic_pointer_cast<View>(subview);
+      if (view && view->myDelegate().get() == &bridge()) views.push_back(std::move(view));
+    }
+    return views;
+  }
+  static ZELSingleLineView& singleLineView() { return *parkedViews<ZELSingleLineView>().at(0); }
+  static ZELMultilineView& multilineView() { return *parkedViews<ZELMultilineView>().at(0); }
+  // The view made for an autofill type, none before a request asked for one.
+  static std::shared_ptr<ZELSingleLineView> autofillView(int64_t autofillType) {
+    for (auto& view : parkedViews<ZELSingleLineView>()) {
+      if (view->getAutofillType() == autofillType && view.get() != &singleLineView()) return view;
+    }
+    return nullptr;
+  }
+  // The autofill types of the views made so far, in the order they were made.
+  static std::vector<int64_t> autofillTypes() {
+    std::vector<int64_t> types;
+    for (const auto& view : parkedViews<ZELSingleLineView>()) {
+      if (view.get() != &singleLineView()) types.push_back(view->getAutofillType());
+    }
+    return types;
   }
   static const SimulatedUser& keyboard() {
     static const SimulatedUser user;
@@ -212,9 +243,20 @@ class BridgeTest : public ::testing::Test {
   }
   // The engine asks for the keyboard with the update loop running; the first step drains the
   // request at once.
-  static void requestShow(const std::string& configuration = "{}") {
+  static void requestShow(const std::string& configuration = "{}", const std::u16string& text = u"",
+                          int32_t start = 0, int32_t end = 0) {
     bridge().enableUpdates();
-    bridge().showKeyboard(u"", 0, 0, u16(configuration));
+    bridge().showKeyboard(text, start, end, u16(configuration));
+  }
+  // The engine shows the keyboard for its text and selection and the test waits: by then the
+  // keyboard is up and the engine has been told it is shown. The record is cleared.
+  static void showAndWait(const std::u16string& text, int32_t start, int32_t end,
+                          const std::string& configuration = "{}", double wait = 0.5) {
+    requestShow(configuration, text, start, end);
+    seconds(wait);
+    ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+    ASSERT_NE(SystemKeyboard::shared().focusedInput(), nullptr);
+    clearCalls();
   }
   static void post(const NSNotificationName& name, std::unordered_map<std::string, std::any> info) {
     NSNotificationCenter::defaultCenter().postNotification({name, std::move(info)});

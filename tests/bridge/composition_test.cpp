@@ -30,17 +30,6 @@ class CompositionTest : public BridgeTest {
     bridge().setCompositionCallback(compositionChanged);
   }
 
-  // Shows the keyboard for the engine's text and selection; returns once it is shown, with the
-  // record cleared.
-  static void show(const std::u16string& text, int32_t start, int32_t end,
-                   const std::string& configuration) {
-    bridge().enableUpdates();
-    bridge().showKeyboard(text, start, end, u16(configuration));
-    seconds(0.5);
-    ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
-    clearCalls();
-  }
-
   // The input the user types into: the key window's first responder.
   static UITextInput& view() { return keyboard().input(); }
   static void compose(const std::u16string& text) { view().setMarkedText(text); }
@@ -93,7 +82,7 @@ TEST_F(CompositionTest, MarkedTextPassesTheLimitAndTheCommitIsJudgedAsAPaste) {
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    show(c.text, c.start, c.end, R"({"characterLimit":5})");
+    showAndWait(c.text, c.start, c.end, R"({"characterLimit":5})");
     compose(u"n");
     if (!c.composes) {
       EXPECT_FALSE(view().markedTextRange().has_value());
@@ -128,11 +117,11 @@ TEST_F(CompositionTest, ProvisionalTextIsNotValidatedAndTheCommitIsValidatedAsAP
     SCOPED_TRACE(validation);
     const std::string configuration =
         R"({"characterValidation":)" + std::to_string(validation) + "}";
-    show(u"", 0, 0, configuration);
+    showAndWait(u"", 0, 0, configuration);
     keyboard().paste(committed);
     const std::u16string pasted = textOf(view());
 
-    show(u"", 0, 0, configuration);
+    showAndWait(u"", 0, 0, configuration);
     compose(u"n");
     compose(u"ni");
     EXPECT_EQ(textOf(view()), u"ni") << "no write-back while marked text exists";
@@ -149,7 +138,7 @@ TEST_F(CompositionTest, ProvisionalTextIsNotValidatedAndTheCommitIsValidatedAsAP
 // --- The emoji filter --------------------------------------------------------------------------
 
 TEST_F(CompositionTest, ACommitHoldingAnEmojiIsRefusedUnderTheEmojiFilter) {
-  show(u"ok", 2, 2, R"({"emojisAllowed":false})");
+  showAndWait(u"ok", 2, 2, R"({"emojisAllowed":false})");
   compose(u"\U0001F600");
   EXPECT_FALSE(view().markedTextRange().has_value()) << "a first marked text is a typed edit";
 
@@ -159,7 +148,7 @@ TEST_F(CompositionTest, ACommitHoldingAnEmojiIsRefusedUnderTheEmojiFilter) {
   EXPECT_EQ(textOf(view()), u"ok");
   EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text ok 2 2"}));
 
-  show(u"ok", 2, 2, R"({"emojisAllowed":true})");
+  showAndWait(u"ok", 2, 2, R"({"emojisAllowed":true})");
   compose(u"kao");
   commit(u"\U0001F600");
   EXPECT_EQ(textOf(view()), u"ok\U0001F600");
@@ -168,7 +157,7 @@ TEST_F(CompositionTest, ACommitHoldingAnEmojiIsRefusedUnderTheEmojiFilter) {
 // --- Engine updates ----------------------------------------------------------------------------
 
 TEST_F(CompositionTest, TheEnginesEchoLeavesTheCompositionAlone) {
-  show(u"ab", 2, 2, "{}");
+  showAndWait(u"ab", 2, 2, "{}");
   compose(u"ni");
   clearCalls();
   bridge().updateTextEdit(u"abni", 0, 0);  // the text last reported, another selection
@@ -183,7 +172,7 @@ TEST_F(CompositionTest, TheEnginesEchoLeavesTheCompositionAlone) {
 }
 
 TEST_F(CompositionTest, TheEnginesOwnTextOrAShowEndsTheComposition) {
-  show(u"ab", 2, 2, R"({"characterLimit":3})");
+  showAndWait(u"ab", 2, 2, R"({"characterLimit":3})");
   compose(u"nihao");
   clearCalls();
   bridge().updateTextEdit(u"xyz", 1, 1);
@@ -208,7 +197,7 @@ TEST_F(CompositionTest, TheEnginesOwnTextOrAShowEndsTheComposition) {
 // --- Dismissal and hiding ----------------------------------------------------------------------
 
 TEST_F(CompositionTest, AUserDismissalCommitsTheCompositionAsItStandsAndJudgesIt) {
-  show(u"abcde", 2, 4, R"({"characterLimit":5})");
+  showAndWait(u"abcde", 2, 4, R"({"characterLimit":5})");
   compose(u"n");  // a first marked text that fits
   compose(u"nihao");
   clearCalls();
@@ -218,7 +207,7 @@ TEST_F(CompositionTest, AUserDismissalCommitsTheCompositionAsItStandsAndJudgesIt
 }
 
 TEST_F(CompositionTest, AHideRequestEndsTheCompositionUnjudged) {
-  show(u"abcde", 2, 4, R"({"characterLimit":5,"characterValidation":1})");
+  showAndWait(u"abcde", 2, 4, R"({"characterLimit":5,"characterValidation":1})");
   compose(u"n");
   compose(u"nihao");
   clearCalls();
@@ -231,7 +220,7 @@ TEST_F(CompositionTest, AHideRequestEndsTheCompositionUnjudged) {
 
 TEST_F(CompositionTest, ACommitWhileAShowIsPendingIsStillJudged) {
   // The keyboard is up; a second show request is pending while the user commits.
-  show(u"abc", 3, 3, R"({"characterLimit":4,"emojisAllowed":false})");
+  showAndWait(u"abc", 3, 3, R"({"characterLimit":4,"emojisAllowed":false})");
   bridge().showKeyboard(u"abcd", 4, 4, u16(R"({"characterLimit":4,"emojisAllowed":false})"));
   seconds(0.12);
   ASSERT_NE(internals().currentEvent(), nullptr);
@@ -248,7 +237,7 @@ TEST_F(CompositionTest, ACommitWhileAShowIsPendingIsStillJudged) {
 }
 
 TEST_F(CompositionTest, ASecureInputKeepsNoRecordOfWhatAnEditReplaced) {
-  show(u"", 0, 0, R"({"secure":true})");
+  showAndWait(u"", 0, 0, R"({"secure":true})");
   keyboard().type(u"hunter2");
   HeadlessTextInput::userSelect(view(), 0, 7);
   keyboard().type(u"x");
@@ -260,7 +249,7 @@ TEST_F(CompositionTest, ASecureInputKeepsNoRecordOfWhatAnEditReplaced) {
 // --- The delete key ----------------------------------------------------------------------------
 
 TEST_F(CompositionTest, DeleteActsInsideTheMarkedTextUntilItIsGone) {
-  show(u"ab", 2, 2, R"({"characterLimit":2})");
+  showAndWait(u"ab", 2, 2, R"({"characterLimit":2})");
   HeadlessTextInput::setText(view(), u"a");  // below the limit, so a composition may start
   bridge().updateTextEdit(u"a", 1, 1);
   seconds(0.2);
@@ -276,7 +265,7 @@ TEST_F(CompositionTest, DeleteActsInsideTheMarkedTextUntilItIsGone) {
 // --- The callback ------------------------------------------------------------------------------
 
 TEST_F(CompositionTest, TheCallbackIsOptionalSetOnTheMainThreadAndDroppedByInitialize) {
-  show(u"", 0, 0, "{}");
+  showAndWait(u"", 0, 0, "{}");
   std::thread([] { ZELNativeKeyboard_setCompositionCallback(nullptr); }).join();
   seconds(0.1);
   compose(u"ni");
@@ -287,7 +276,7 @@ TEST_F(CompositionTest, TheCallbackIsOptionalSetOnTheMainThreadAndDroppedByIniti
   EXPECT_EQ(heard(), (Heard{"text ni 2 2", "composition 0 3", "text nih 3 3"}));
 
   initializeRecordingBridge();
-  show(u"", 0, 0, "{}");
+  showAndWait(u"", 0, 0, "{}");
   compose(u"ni");
   EXPECT_EQ(heard(), Heard{"text ni 2 2"});
 }

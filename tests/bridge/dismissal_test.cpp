@@ -47,31 +47,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DismissalTest, WillHideInOtherStates) {
-  // Steps are run by hand so that the pending states hold still.
-  bridge().showKeyboard(u"", 0, 0, u"{}");
-  internals().update();
+  // The step at 0 carries the show out; the keyboard is up at 0.25, judged by the step at 0.3.
+  requestShow();
+  seconds(0);
   ASSERT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
   ASSERT_EQ(internals().currentKeyboardHeight(), 0u);
   post(UIKeyboardWillHideNotification, {});
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
   EXPECT_TRUE(calls().empty());
 
-  seconds(0.5);  // the keyboard comes up; no step judges it yet
+  seconds(0.27);  // the keyboard has come up; no step judges it yet
+  ASSERT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
   ASSERT_EQ(internals().currentKeyboardHeight(), 336u);
   userDismisses();
   EXPECT_EQ(callNames(), std::vector<std::string>{"keyboardCancel"});
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
 
-  clearCalls();
-  for (KeyboardState s :
-       {KeyboardState::PendingHide, KeyboardState::Hidden, KeyboardState::SwitchingView}) {
-    internals().setKeyboardState(s);
-    internals().setCurrentKeyboardHeight(336);
-    internals().setVisibleStartTime(0);
-    post(UIKeyboardWillHideNotification, {});
-    EXPECT_EQ(bridge().keyboardState(), s);
-  }
-  EXPECT_TRUE(calls().empty());
+  // Long after a show began, with the keyboard up, the keyboard's will-hide in each other state.
+  seconds(2);
+  showAndWait(u"", 0, 0, "{}", 1.0);
+  bridge().showKeyboard(u"", 0, 0, u"{\"lineType\":1}");  // the old view lets go as it switches
+  seconds(0.1);
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
+  seconds(2);
+  ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+  bridge().hideKeyboard();  // the view lets go inside the hide
+  seconds(0.1);
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingHide);
+  seconds(2);
+  ASSERT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
+  ASSERT_TRUE(multilineView().becomeFirstResponder());  // focused behind the state machine's back
+  seconds(1);
+  ASSERT_EQ(internals().currentKeyboardHeight(), 336u);
+  multilineView().resignFirstResponder();
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
+  EXPECT_EQ(callsNamed("keyboardCancel").size(), 0u);
 }
 
 }  // namespace

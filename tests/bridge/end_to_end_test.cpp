@@ -46,12 +46,6 @@ class EndToEndTest : public BridgeTest {
     bridge().enableUpdates();
     seconds(0);
   }
-  static void showAndWait(const std::string& configuration) {
-    bridge().showKeyboard(u"", 0, 0, u16(configuration));
-    seconds(1);
-    ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
-    clearCalls();
-  }
 };
 
 TEST_F(EndToEndTest, ShowRequestFromTheEngineThreadIsReportedAfterTheKeyboardIsUp) {
@@ -65,16 +59,16 @@ TEST_F(EndToEndTest, ShowRequestFromTheEngineThreadIsReportedAfterTheKeyboardIsU
   seconds(0.35);
   EXPECT_THAT(calls(), IsEmpty());
   EXPECT_TRUE(SystemKeyboard::shared().isVisible());
-  EXPECT_EQ(SystemKeyboard::shared().focusedInput(), internals().singleLineView().get());
+  EXPECT_EQ(SystemKeyboard::shared().focusedInput(), &singleLineView());
 
   seconds(0.65);
   EXPECT_THAT(timeline(), ElementsAre("keyboardShow@0.40", "keyboardHeightChanged(1008)@0.40"));
-  EXPECT_EQ(internals().singleLineView()->text(), u"hi");
+  EXPECT_EQ(singleLineView().text(), u"hi");
 }
 
 TEST_F(EndToEndTest, HideRequestIsReportedAfterTheKeyboardHasGone) {
   startLoop();
-  showAndWait("{}");  // shown at 0.4 s, now 1.0 s
+  showAndWait(u"", 0, 0, "{}", 1.0);  // shown at 0.4 s, now 1.0 s
 
   bridge().hideKeyboard();
   seconds(1);
@@ -85,7 +79,7 @@ TEST_F(EndToEndTest, HideRequestIsReportedAfterTheKeyboardHasGone) {
 
 TEST_F(EndToEndTest, UserDismissingTheKeyboardIsACancel) {
   startLoop();
-  showAndWait("{}");
+  showAndWait(u"", 0, 0, "{}", 1.0);
 
   userDismisses();
   seconds(1);
@@ -94,7 +88,7 @@ TEST_F(EndToEndTest, UserDismissingTheKeyboardIsACancel) {
 
 TEST_F(EndToEndTest, SwitchingViewsReportsTheShowOfTheNewViewOnce) {
   startLoop();
-  showAndWait(R"({"lineType":0})");
+  showAndWait(u"", 0, 0, R"({"lineType":0})", 1.0);
 
   bridge().showKeyboard(u"", 0, 0, u16(R"({"lineType":2})"));
   seconds(1);
@@ -103,12 +97,12 @@ TEST_F(EndToEndTest, SwitchingViewsReportsTheShowOfTheNewViewOnce) {
   // 1.7 s. The height was never reported as 0 in between, so it is not reported again.
   EXPECT_THAT(timeline(), ElementsAre("keyboardShow@1.70"));
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
-  EXPECT_EQ(SystemKeyboard::shared().focusedInput(), internals().multilineView().get());
+  EXPECT_EQ(SystemKeyboard::shared().focusedInput(), &multilineView());
 }
 
 TEST_F(EndToEndTest, TypedCharactersReachTheEngineAtOnce) {
   startLoop();
-  showAndWait(R"({"characterValidation":1})");  // integers only
+  showAndWait(u"", 0, 0, R"({"characterValidation":1})", 1.0);  // integers only
 
   keyboard().type(u"1a2");
   seconds(0.5);
@@ -119,24 +113,24 @@ TEST_F(EndToEndTest, TypedCharactersReachTheEngineAtOnce) {
   EXPECT_THAT(timeline(), ElementsAre("textEditUpdate(1,1,1)@1.00", "textEditUpdate(1,1,1)@1.00",
                                       "textEditUpdate(12,2,2)@1.00", "keyboardDone@1.50",
                                       "textEditUpdate(1,1,1)@2.00", "specialKeyPressed(1)@2.00"));
-  EXPECT_EQ(internals().singleLineView()->text(), u"1");
+  EXPECT_EQ(singleLineView().text(), u"1");
 }
 
 TEST_F(EndToEndTest, EngineTextUpdateIsAppliedByTheNextStepAndNotEchoed) {
   startLoop();
-  showAndWait("{}");
+  showAndWait(u"", 0, 0, "{}", 1.0);
 
   bridge().updateTextEdit(u"hello", 5, 5);
   seconds(0.05);
-  EXPECT_EQ(internals().singleLineView()->text(), u"");
+  EXPECT_EQ(singleLineView().text(), u"");
   seconds(0.05);  // the step at 1.1 s
-  EXPECT_EQ(internals().singleLineView()->text(), u"hello");
+  EXPECT_EQ(singleLineView().text(), u"hello");
 
   // Of two updates in one drain only the newer counts.
   bridge().updateTextEdit(u"stale", 1, 1);
   bridge().updateTextEdit(u"hello", 2, 4);
   seconds(0.1);
-  EXPECT_EQ(internals().singleLineView()->text(), u"hello");
+  EXPECT_EQ(singleLineView().text(), u"hello");
   const auto selection = keyboard().input().selectedTextRange();
   ASSERT_TRUE(selection.has_value());
   EXPECT_EQ(selection->start.offset, 2);

@@ -52,7 +52,9 @@ TEST_F(HardwareKeyboardTest, PollEnableAndDisable) {
   seconds(3.0);
   EXPECT_EQ(callsNamed("hardwareKeyboardChanged").size(), 2u);
   EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
-  EXPECT_FALSE(internals().cancelHardwareKeyboardUpdateWhenDone());
+  // Stopped, not stopping: the next enable starts a chain of its own at once.
+  bridge().enableHardwareKeyboardUpdates();
+  EXPECT_EQ(MainLoop::main().pendingCount(), 1u);
 }
 
 TEST_F(HardwareKeyboardTest, ASecondInitialisationDuringAPollGetsASecondChain) {
@@ -108,12 +110,17 @@ TEST_P(HardwareLookupTest, AnswersTheDeviceOnlyWhenTheLookupWorks) {
     s.hardwareKeyboardAttached = true;
     s.hardwareKeyboardLookup = c.lookup;
   });
-  EXPECT_EQ(internals().isHardwareKeyboardConnected(), c.connected);
-  EXPECT_EQ(internals().isHardwareKeyboardConnected(), c.connected);  // names joined afresh
   // The check at initialisation tells the engine only of a keyboard it could see.
   clearCalls();
   initializeRecordingBridge();
   EXPECT_EQ(callsNamed("hardwareKeyboardChanged").size(), c.connected ? 1u : 0u);
+  // And so does each check of the poll, the names joined afresh each time.
+  bridge().enableHardwareKeyboardUpdates();
+  applyDevice([](DeviceSettings& s) { s.hardwareKeyboardAttached = false; });
+  seconds(0);
+  applyDevice([](DeviceSettings& s) { s.hardwareKeyboardAttached = true; });
+  seconds(3);
+  EXPECT_EQ(callsNamed("hardwareKeyboardChanged").size(), c.connected ? 3u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -117,7 +117,9 @@ TEST_F(KeyboardMetricsTest, EndFrameDecidesTheHeightOrLeavesIt) {
   ASSERT_EQ(internals().currentKeyboardHeight(), 336u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    internals().setCurrentKeyboardHeight(336);
+    post(UIKeyboardDidShowNotification,
+         {{UIKeyboardFrameEndUserInfoKey, CGRectMake(0, 844 - 336, 390, 336)}});
+    ASSERT_EQ(internals().currentKeyboardHeight(), 336u);
     post(c.notification, c.userInfo);
     EXPECT_EQ(internals().currentKeyboardHeight(), c.height);
   }

@@ -1,7 +1,9 @@
 #pragma once
-// ZELNativeKeyboardTestSeam: how the tests reach what the controller keeps to itself. As its
-// friend, it reads and writes the controller's fields under their own names and runs its
-// main-thread operations directly.
+// ZELNativeKeyboardTestSeam: what the controller keeps to itself and nothing outside it shows,
+// for the tests that must see it. Everything else a test observes where a user of the bridge can:
+// the platform (the views in the key window, the focus, the keyboard's notifications), the
+// engine's callbacks and the controller's public surface. As the controller's friend it reads
+// the fields under their own names; the main thread's are read on the main thread.
 
 #include <cstdint>
 #include <memory>
@@ -17,166 +19,98 @@ class ZELNativeKeyboardTestSeam {
  public:
   explicit ZELNativeKeyboardTestSeam(ZELNativeKeyboard& keyboard) : k_(keyboard) {}
 
-  // --- Fields -----------------------------------------------------------------------------
+  // --- The update step's own ----------------------------------------------------------------
+  // The event the step holds until its next drain.
   const std::shared_ptr<ZELIUnityEvent>& currentEvent() const {
     mainThread.assertHeld();
     return k_.currentEvent_;
   }
-  const std::shared_ptr<ZELUnityCallback>& unityCallback() const {
+  // The loops' flags, which change on the main thread only after a hop from another one.
+  bool updatesEnabled() const {
     mainThread.assertHeld();
-    return k_.unityCallback_;
-  }
-  void setUnityCallback(std::shared_ptr<ZELUnityCallback> callback) {
-    mainThread.assertHeld();
-    k_.unityCallback_ = std::move(callback);
-  }
-  bool cancelUpdateWhenDone() const {
-    mainThread.assertHeld();
-    return k_.updateLoop_.cancelWhenDone();
+    return k_.updateLoop_.enabled();
   }
   bool hardwareKeyboardUpdatesEnabled() const {
     mainThread.assertHeld();
     return k_.hardwareKeyboardPoll_.enabled();
   }
-  bool cancelHardwareKeyboardUpdateWhenDone() const {
+  // When the pending show or hide began and the latest show began or hide ended: the waits and
+  // the cancel rule count from them.
+  double pendingStartTime() const {
     mainThread.assertHeld();
-    return k_.hardwareKeyboardPoll_.cancelWhenDone();
-  }
-  const std::shared_ptr<UIWindow>& window() const {
-    mainThread.assertHeld();
-    return k_.window_;
-  }
-  void setWindow(std::shared_ptr<UIWindow> window) {
-    mainThread.assertHeld();
-    k_.window_ = std::move(window);
-  }
-  const AutofillViewMap& autofillViews() const {
-    mainThread.assertHeld();
-    return k_.autofillViews_;
-  }
-  int32_t viewY() const {
-    mainThread.assertHeld();
-    return k_.viewY_;
-  }
-  const std::shared_ptr<ZELSingleLineView>& singleLineView() const {
-    mainThread.assertHeld();
-    return k_.singleLineView_;
-  }
-  bool updatesEnabled() const {
-    mainThread.assertHeld();
-    return k_.updateLoop_.enabled();
-  }
-  int32_t lineType() const {
-    mainThread.assertHeld();
-    return k_.lineType_;
-  }
-  uint64_t characterLimit() const {
-    mainThread.assertHeld();
-    return k_.characterLimit_;
-  }
-  const std::shared_ptr<ZELInputView>& currentView() const {
-    mainThread.assertHeld();
-    return k_.currentView_;
-  }
-  const std::shared_ptr<ZELMultilineView>& multilineView() const {
-    mainThread.assertHeld();
-    return k_.multilineView_;
-  }
-  void setCurrentView(std::shared_ptr<ZELInputView> view) {
-    mainThread.assertHeld();
-    k_.currentView_ = std::move(view);
-  }
-  const UIBarButtonItemGroups& originalLeadingBarButtonGroups() const {
-    mainThread.assertHeld();
-    return k_.originalLeadingBarButtonGroups_;
-  }
-  const UIBarButtonItemGroups& originalTrailingBarButtonGroups() const {
-    mainThread.assertHeld();
-    return k_.originalTrailingBarButtonGroups_;
-  }
-  int32_t characterValidation() const {
-    mainThread.assertHeld();
-    return k_.characterValidation_;
-  }
-  bool emojisAllowed() const {
-    mainThread.assertHeld();
-    return k_.emojisAllowed_;
-  }
-  bool multiline() const {
-    mainThread.assertHeld();
-    return k_.multiline_;
-  }
-  void setKeyboardState(KeyboardState state) {
-    mainThread.assertHeld();
-    k_.state_ = state;
-  }
-  bool keyboardVisible() const {
-    mainThread.assertHeld();
-    return k_.keyboardVisible_;
-  }
-  void setKeyboardVisible(bool visible) {
-    mainThread.assertHeld();
-    k_.keyboardVisible_ = visible;
-  }
-  bool hardwareKeyboardConnected() const {
-    mainThread.assertHeld();
-    return k_.hardwareKeyboardConnected_;
-  }
-  const std::shared_ptr<ZELTextValidator>& textValidator() const {
-    mainThread.assertHeld();
-    return k_.textValidator_;
-  }
-  uint64_t currentKeyboardHeight() const {
-    mainThread.assertHeld();
-    return k_.currentKeyboardHeight_;
-  }
-  void setCurrentKeyboardHeight(uint64_t height) {
-    mainThread.assertHeld();
-    k_.currentKeyboardHeight_ = height;
+    return k_.pendingStartTime_;
   }
   double visibleStartTime() const {
     mainThread.assertHeld();
     return k_.visibleStartTime_;
   }
-  void setVisibleStartTime(double time) {
+
+  // --- The view requests go to, and a recording double in its place -----------------------
+  // A focus request on a view that has the focus, or a switch still waiting, leaves no trace on
+  // the platform.
+  const std::shared_ptr<ZELInputView>& currentView() const {
     mainThread.assertHeld();
-    k_.visibleStartTime_ = time;
+    return k_.currentView_;
   }
-  double pendingStartTime() const {
+  void setCurrentView(std::shared_ptr<ZELInputView> view) {
     mainThread.assertHeld();
-    return k_.pendingStartTime_;
+    k_.currentView_ = std::move(view);
   }
-  void setPendingStartTime(double time) {
+  const std::shared_ptr<ZELMultilineView>& multilineView() const {
     mainThread.assertHeld();
-    k_.pendingStartTime_ = time;
+    return k_.multilineView_;
   }
+
+  // --- What a request set, beyond what typing shows -----------------------------------------
+  int32_t lineType() const {
+    mainThread.assertHeld();
+    return k_.lineType_;
+  }
+  // As widened from the configuration: a negative limit is a huge one.
+  uint64_t characterLimit() const {
+    mainThread.assertHeld();
+    return k_.characterLimit_;
+  }
+
+  // --- The keyboard as the notifications left it, before a step judges it -------------------
+  uint64_t currentKeyboardHeight() const {
+    mainThread.assertHeld();
+    return k_.currentKeyboardHeight_;
+  }
+  bool keyboardVisible() const {
+    mainThread.assertHeld();
+    return k_.keyboardVisible_;
+  }
+
+  // --- The last exchange with the engine, and the question before a composition -------------
   const std::optional<std::u16string>& lastText() const {
     mainThread.assertHeld();
     return k_.lastText_;
-  }
-  void setLastText(std::optional<std::u16string> text) {
-    mainThread.assertHeld();
-    k_.lastText_ = std::move(text);
   }
   int32_t lastSelectionStartPosition() const {
     mainThread.assertHeld();
     return k_.lastSelectionStartPosition_;
   }
-  void setLastSelectionStartPosition(int32_t position) {
-    mainThread.assertHeld();
-    k_.lastSelectionStartPosition_ = position;
-  }
   int32_t lastSelectionEndPosition() const {
     mainThread.assertHeld();
     return k_.lastSelectionEndPosition_;
   }
-  void setLastSelectionEndPosition(int32_t position) {
-    mainThread.assertHeld();
-    k_.lastSelectionEndPosition_ = position;
-  }
   const ZELAskedEdit& lastAskedEdit() const {
     mainThread.assertHeld();
     return k_.lastAskedEdit_;
+  }
+
+  // --- Operations no request reaches so ----------------------------------------------------
+  // The view for an autofill type, made when first asked for: also for 0, which no request asks
+  // for, and before any request, as saving credentials needs.
+  std::shared_ptr<ZELSingleLineView> getViewForAutofill(int64_t autofillType) {
+    mainThread.assertHeld();
+    return k_.getViewForAutofill(autofillType);
+  }
+  // Records an engine update as updateTextEdit does, for a test that posts an event of its own
+  // making. Any thread, under the slot's lock.
+  void setNewestTextEditUpdateEventSafe(std::shared_ptr<ZELTextEditUpdateEvent> event) {
+    k_.setNewestTextEditUpdateEventSafe(std::move(event));
   }
 
   // Whether initialisation has set up everything it sets before it shares the controller, up to
@@ -187,32 +121,6 @@ class ZELNativeKeyboardTestSeam {
     return k_.unityEventQueue_ && k_.unityCallback_ && k_.textValidator_ && k_.singleLineView_ &&
            k_.multilineView_ && k_.currentView_ && k_.viewY_ == -100 &&
            !k_.originalLeadingBarButtonGroups_.empty();
-  }
-
-  // --- Operations -------------------------------------------------------------------------
-  void update() {
-    mainThread.assertHeld();
-    k_.update();
-  }
-  std::shared_ptr<ZELIUnityEvent> popEvent(uint64_t mark = UINT64_MAX) {
-    mainThread.assertHeld();
-    return k_.popEvent(mark);
-  }
-  void applyTextEditUpdate(const std::u16string& text, int32_t selectionStartPosition,
-                           int32_t selectionEndPosition, bool forced) {
-    mainThread.assertHeld();
-    k_.applyTextEditUpdate(text, selectionStartPosition, selectionEndPosition, forced);
-  }
-  void setNewestTextEditUpdateEventSafe(std::shared_ptr<ZELTextEditUpdateEvent> event) {
-    k_.setNewestTextEditUpdateEventSafe(std::move(event));
-  }
-  std::shared_ptr<ZELTextEditUpdateEvent> getNewestTextEditUpdateEventSafe() {
-    return k_.getNewestTextEditUpdateEventSafe();
-  }
-  bool isHardwareKeyboardConnected() { return k_.isHardwareKeyboardConnected(); }
-  std::shared_ptr<ZELSingleLineView> getViewForAutofill(int64_t autofillType) {
-    mainThread.assertHeld();
-    return k_.getViewForAutofill(autofillType);
   }
 
  private:

@@ -2,7 +2,7 @@
 // RecordingView: stands in as the controller's current view. It forwards everything to a real
 // hidden view and records what the controller sends it: the focus operations with their time,
 // and the text and selection changes. Optionally changeSelection raises, as a failing platform
-// would.
+// would, and loseFocus keeps the focus, as a keyboard that never goes.
 
 #include <cmath>
 #include <cstdint>
@@ -26,6 +26,7 @@ class RecordingView : public ZELInputView {
   // The text and selection changes, in order, as "text:…" and "selection:start,end".
   std::vector<std::string> sent;
   bool selectionRaises = false;
+  bool keepsFocus = false;
 
   // The focus operations (requestFocus, loseFocus, refreshInputViews), in order.
   std::vector<std::string> names() const {
@@ -48,7 +49,7 @@ class RecordingView : public ZELInputView {
   }
   void loseFocus() override {
     recordFocus("loseFocus");
-    inner_->loseFocus();
+    if (!keepsFocus) inner_->loseFocus();
   }
   void refreshInputViews() override {
     recordFocus("refreshInputViews");

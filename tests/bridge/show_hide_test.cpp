@@ -27,41 +27,52 @@ using ::testing::Not;
 
 class ShowHideTest : public BridgeTest {
  protected:
+  // The update loop runs from the start, its steps 0.1 s apart on the tenths.
+  void SetUp() override {
+    BridgeTest::SetUp();
+    const UITextInputAssistantItem& item = singleLineView().inputAssistantItem();
+    ownLeadingGroups = item.leadingBarButtonGroups();
+    ownTrailingGroups = item.trailingBarButtonGroups();
+    bridge().enableUpdates();
+    seconds(0);
+  }
   static void show(std::string_view configuration, const std::u16string& text = u"",
                    int32_t start = 0, int32_t end = 0) {
     bridge().showKeyboard(text, start, end, u16(configuration));
   }
-  // One update step. From Hidden it goes straight to draining the queue.
-  static void step() { internals().update(); }
-  // A step that drains whatever the state machine was waiting for: for tests of what a request
-  // sets, one request after another.
-  static void drain() {
-    internals().setKeyboardState(KeyboardState::Hidden);
-    step();
-  }
-  // One show request, carried out at once.
+  // The next update step.
+  static void step() { seconds(0.1); }
+  // Long enough for what the state machine was waiting for to be over and the requests posted
+  // meanwhile to be carried out: for tests of what a request sets, one request after another.
+  static void drain() { seconds(1); }
+  // One show request, carried out and settled.
   static void apply(std::string_view configuration, const std::u16string& text = u"",
                     int32_t start = 0, int32_t end = 0) {
     show(configuration, text, start, end);
     drain();
   }
+
+  // The shortcut bar's own groups before any request, which initialisation keeps to put back.
+  UIBarButtonItemGroups ownLeadingGroups, ownTrailingGroups;
   static double uptime() { return NSProcessInfo::processInfo().systemUptime(); }
   static KeyboardState state() { return bridge().keyboardState(); }
   static UITextInput* focused() { return SystemKeyboard::shared().focusedInput(); }
   static UITextInput& current() { return currentInput(); }
-  static ZELSingleLineView& singleLine() { return *internals().singleLineView(); }
-  static ZELMultilineView& multiline() { return *internals().multilineView(); }
+  static ZELSingleLineView& singleLine() { return singleLineView(); }
+  static ZELMultilineView& multiline() { return multilineView(); }
+  static bool isCurrent(const ZELInputView& view) {
+    return internals().currentView().get() == &view;
+  }
   static int64_t selectionStart(UITextInput& v) { return v.selectedTextRange()->start.offset; }
   static int64_t selectionEnd(UITextInput& v) { return v.selectedTextRange()->end.offset; }
 };
 
 TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAndFocuses) {
-  ASSERT_EQ(internals().currentView().get(),
-            static_cast<ZELInputView*>(internals().singleLineView().get()));
+  ASSERT_TRUE(isCurrent(singleLine()));
   // The engine's text already counts as exchanged; the view itself is empty.
-  internals().setLastText(u"hello");
-  internals().setLastSelectionStartPosition(1);
-  internals().setLastSelectionEndPosition(3);
+  bridge().updateTextEdit(u"hello", 1, 3);
+  step();
+  singleLine().setText(u"");
   const int reloadsBefore = HeadlessTextInput::reloadCount(singleLine());
   seconds(0.7);
 
@@ -69,8 +80,7 @@ TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAn
   step();
 
   EXPECT_EQ(state(), KeyboardState::PendingShow);
-  EXPECT_EQ(internals().currentView().get(),
-            static_cast<ZELInputView*>(internals().singleLineView().get()));
+  EXPECT_TRUE(isCurrent(singleLine()));
   EXPECT_EQ(singleLine().text(), u"hello");
   EXPECT_EQ(selectionStart(singleLine()), 1);
   EXPECT_EQ(selectionEnd(singleLine()), 3);
@@ -80,7 +90,6 @@ TEST_F(ShowHideTest, SingleLineShowOnTheCurrentViewPutsTextInEvenWhenUnchangedAn
   EXPECT_EQ(HeadlessTextInput::reloadCount(singleLine()), reloadsBefore + 1);
   EXPECT_EQ(internals().pendingStartTime(), uptime());
   EXPECT_EQ(internals().visibleStartTime(), uptime());
-  EXPECT_FALSE(internals().multiline());
   // Showing tells the engine nothing until the keyboard is judged up.
   EXPECT_THAT(callNames(), IsEmpty());
 }
@@ -96,8 +105,7 @@ TEST_F(ShowHideTest, MultiLineNewLineFromTheSingleLineViewWaitsInSwitchingView) 
   step();
 
   EXPECT_EQ(state(), KeyboardState::SwitchingView);
-  EXPECT_EQ(internals().currentView().get(),
-            static_cast<ZELInputView*>(internals().multilineView().get()));
+  EXPECT_TRUE(isCurrent(multiline()));
   EXPECT_FALSE(singleLine().isFirstResponder());
   EXPECT_FALSE(multiline().isFirstResponder());
   EXPECT_EQ(HeadlessTextInput::reloadCount(multiline()), multilineReloads);
@@ -106,7 +114,6 @@ TEST_F(ShowHideTest, MultiLineNewLineFromTheSingleLineViewWaitsInSwitchingView) 
   EXPECT_EQ(selectionEnd(multiline()), 3);
   EXPECT_EQ(multiline().returnKeyType(), int64_t(UIReturnKeyType::Default));
   EXPECT_EQ(multiline().autocapitalizationType(), int64_t(UITextAutocapitalizationType::Sentences));
-  EXPECT_TRUE(internals().multiline());
   // The old view's keyboard going is the switch, not the user cancelling.
   EXPECT_THAT(callNames(), Not(Contains("keyboardCancel")));
 
@@ -127,8 +134,7 @@ TEST_F(ShowHideTest, TwoShowsInOneDrainStaySwitchingAndTheSecondRequestsNoFocus)
   step();
 
   EXPECT_EQ(state(), KeyboardState::SwitchingView);
-  EXPECT_EQ(internals().currentView().get(),
-            static_cast<ZELInputView*>(internals().multilineView().get()));
+  EXPECT_TRUE(isCurrent(multiline()));
   EXPECT_EQ(focused(), nullptr);
   EXPECT_EQ(HeadlessTextInput::reloadCount(multiline()), 0);
   EXPECT_EQ(multiline().text(), u"second");
@@ -140,9 +146,9 @@ TEST_F(ShowHideTest, AutofillTypeWinsOverMultiLineNewLine) {
   show(R"({"autofillType":2,"lineType":2})");
   step();
 
-  const auto autofill = internals().getViewForAutofill(2);
-  EXPECT_EQ(internals().currentView().get(), static_cast<ZELInputView*>(autofill.get()));
-  EXPECT_TRUE(internals().multiline());
+  const auto autofill = autofillView(2);
+  ASSERT_NE(autofill, nullptr);
+  EXPECT_TRUE(isCurrent(*autofill));
   EXPECT_EQ(autofill->returnKeyType(), int64_t(UIReturnKeyType::Default));
   EXPECT_EQ(autofill->textContentType(), UITextContentTypePassword);
 }
@@ -162,26 +168,24 @@ TEST_F(ShowHideTest, AutocorrectionAndTheShortcutBarFollowSecureEntry) {
       {R"({"secure":true})", int64_t(UITextAutocorrectionType::No), true, false},
       {R"({})", int64_t(UITextAutocorrectionType::No), false, false},
   };
-  ASSERT_FALSE(internals().originalLeadingBarButtonGroups().empty());
-  ASSERT_FALSE(internals().originalTrailingBarButtonGroups().empty());
+  ASSERT_FALSE(ownLeadingGroups.empty());
+  ASSERT_FALSE(ownTrailingGroups.empty());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.configuration);
     // Start from the opposite shortcut bar, so both directions are seen to be applied.
     auto& shortcut = internals().currentView()->getShortcut();
-    shortcut.setLeadingBarButtonGroups(c.shortcutsRestored
-                                           ? UIBarButtonItemGroups{}
-                                           : internals().originalLeadingBarButtonGroups());
-    shortcut.setTrailingBarButtonGroups(c.shortcutsRestored
-                                            ? UIBarButtonItemGroups{}
-                                            : internals().originalTrailingBarButtonGroups());
+    shortcut.setLeadingBarButtonGroups(c.shortcutsRestored ? UIBarButtonItemGroups{}
+                                                           : ownLeadingGroups);
+    shortcut.setTrailingBarButtonGroups(c.shortcutsRestored ? UIBarButtonItemGroups{}
+                                                            : ownTrailingGroups);
 
     apply(c.configuration);
 
     EXPECT_EQ(current().autocorrectionType(), c.autocorrection);
     EXPECT_EQ(current().isSecureTextEntry(), c.secure);
     if (c.shortcutsRestored) {
-      EXPECT_EQ(shortcut.leadingBarButtonGroups(), internals().originalLeadingBarButtonGroups());
-      EXPECT_EQ(shortcut.trailingBarButtonGroups(), internals().originalTrailingBarButtonGroups());
+      EXPECT_EQ(shortcut.leadingBarButtonGroups(), ownLeadingGroups);
+      EXPECT_EQ(shortcut.trailingBarButtonGroups(), ownTrailingGroups);
     } else {
       EXPECT_THAT(shortcut.leadingBarButtonGroups(), IsEmpty());
       EXPECT_THAT(shortcut.trailingBarButtonGroups(), IsEmpty());
@@ -192,9 +196,10 @@ TEST_F(ShowHideTest, AutocorrectionAndTheShortcutBarFollowSecureEntry) {
 TEST_F(ShowHideTest, ShortcutBarOfTheSingleLineViewIsRestoredOnAnAutofillView) {
   show(R"({"autofillType":1,"autocorrection":true})");
   step();
-  const auto& shortcut = internals().getViewForAutofill(1)->inputAssistantItem();
-  EXPECT_EQ(shortcut.leadingBarButtonGroups(), internals().originalLeadingBarButtonGroups());
-  EXPECT_EQ(shortcut.trailingBarButtonGroups(), internals().originalTrailingBarButtonGroups());
+  ASSERT_NE(autofillView(1), nullptr);
+  const auto& shortcut = autofillView(1)->inputAssistantItem();
+  EXPECT_EQ(shortcut.leadingBarButtonGroups(), ownLeadingGroups);
+  EXPECT_EQ(shortcut.trailingBarButtonGroups(), ownTrailingGroups);
 }
 
 struct ReturnKeyCase {
@@ -313,7 +318,8 @@ TEST_F(ShowHideTest, UnreadableConfigurationGivesAShowEventWithoutConfiguration)
   for (const char* configuration : {"", "not json", R"({"lineType":)", "42"}) {
     SCOPED_TRACE(configuration);
     show(configuration, u"t", 0, 1);
-    const auto event = std::dynamic_pointer_cast<ZELKeyboardShowEvent>(internals().popEvent());
+    const auto event =
+        std::dynamic_pointer_cast<ZELKeyboardShowEvent>(bridge().unityEventQueue()->dequeue());
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->configuration(), nullptr);
     EXPECT_EQ(event->text(), u"t");
@@ -328,14 +334,13 @@ TEST_F(ShowHideTest, UnreadableConfigurationIsShownWithTheDefaults) {
               "returnKeyType":1,"autocorrection":true,"secure":true,"emojisAllowed":true,
               "characterLimit":5,"characterValidatorJSON":"{}"})");
     drain();
-    ASSERT_NE(internals().textValidator()->validator(), nullptr);
-    ASSERT_EQ(internals().currentView().get(),
-              static_cast<ZELInputView*>(internals().multilineView().get()));
+    ASSERT_TRUE(isCurrent(multiline()));
 
-    apply(configuration, u"plain", 5, 5);
+    show(configuration, u"plain", 5, 5);
+    step();
 
-    EXPECT_EQ(internals().currentView().get(),
-              static_cast<ZELInputView*>(internals().singleLineView().get()));
+    EXPECT_TRUE(isCurrent(singleLine()));
+    EXPECT_EQ(state(), KeyboardState::SwitchingView);  // the view changed back
     EXPECT_EQ(textOf(current()), u"plain");
     EXPECT_EQ(current().keyboardType(), int64_t(UIKeyboardType::Default));
     EXPECT_EQ(current().autocorrectionType(), int64_t(UITextAutocorrectionType::No));
@@ -344,23 +349,23 @@ TEST_F(ShowHideTest, UnreadableConfigurationIsShownWithTheDefaults) {
     EXPECT_FALSE(current().isSecureTextEntry());
     EXPECT_EQ(current().autocapitalizationType(), int64_t(UITextAutocapitalizationType::None));
     EXPECT_EQ(current().returnKeyType(), int64_t(UIReturnKeyType::Done));
-    EXPECT_EQ(internals().characterValidation(), 0);
-    EXPECT_FALSE(internals().emojisAllowed());
     EXPECT_EQ(internals().characterLimit(), 0u);
     EXPECT_EQ(internals().lineType(), 0);
-    EXPECT_FALSE(internals().multiline());
-    EXPECT_EQ(internals().textValidator()->validation(), 0);
-    EXPECT_EQ(internals().textValidator()->lineType(), 0);
-    EXPECT_EQ(internals().textValidator()->validator(), nullptr);
-    EXPECT_EQ(state(), KeyboardState::SwitchingView);  // the view changed back
-    EXPECT_TRUE(internals().autofillViews().empty());
+    EXPECT_THAT(autofillTypes(), IsEmpty());
+
+    // Typed text is neither validated nor limited, an emoji is refused and Return is done.
+    drain();
+    clearCalls();
+    keyboard().type(u" a1.\U0001F600\n");
+    EXPECT_EQ(textOf(current()), u"plain a1.");
+    EXPECT_THAT(callNames(), Contains("keyboardDone"));
   }
 }
 
 TEST_F(ShowHideTest, HideInHiddenStillGoesPendingAndTakesTheFocus) {
   // Something else gave the view the focus while the keyboard state knew nothing of it.
   ASSERT_TRUE(singleLine().becomeFirstResponder());
-  internals().setVisibleStartTime(42);
+  const double visibleStart = internals().visibleStartTime();
   seconds(0.3);
 
   bridge().hideKeyboard();
@@ -369,7 +374,7 @@ TEST_F(ShowHideTest, HideInHiddenStillGoesPendingAndTakesTheFocus) {
   EXPECT_EQ(state(), KeyboardState::PendingHide);
   EXPECT_FALSE(singleLine().isFirstResponder());
   EXPECT_EQ(internals().pendingStartTime(), uptime());
-  EXPECT_EQ(internals().visibleStartTime(), 42);
+  EXPECT_EQ(internals().visibleStartTime(), visibleStart);
   ASSERT_NE(internals().currentEvent(), nullptr);
   EXPECT_EQ(internals().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
 }
@@ -392,24 +397,28 @@ TEST_F(ShowHideTest, HideKeepsTheRequestsSettingsAndView) {
   apply(R"({"lineType":2,"characterLimit":7,"emojisAllowed":true})");
   bridge().hideKeyboard();
   drain();
-  EXPECT_EQ(internals().currentView().get(),
-            static_cast<ZELInputView*>(internals().multilineView().get()));
+  EXPECT_TRUE(isCurrent(multiline()));
   EXPECT_EQ(internals().characterLimit(), 7u);
-  EXPECT_TRUE(internals().emojisAllowed());
   EXPECT_EQ(internals().lineType(), 2);
+  // Brought back, the view takes emoji and line breaks up to the limit.
+  bridge().restoreKeyboard();
+  drain();
+  keyboard().type(u"a\n\U0001F600bcdef");
+  EXPECT_EQ(multiline().text(), u"a\n\U0001F600bcd");
 }
 
 TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {
   apply(R"({"keyboardType":4})", u"kept", 4, 4);
   bridge().hideKeyboard();
   drain();
+  ASSERT_EQ(state(), KeyboardState::Hidden);
   const int reloads = HeadlessTextInput::reloadCount(singleLine());
 
   bridge().restoreKeyboard();
   seconds(0.05);
   bridge().restoreKeyboard();
   seconds(0.049);
-  EXPECT_EQ(state(), KeyboardState::PendingHide);  // nothing until 0.1 s after the call
+  EXPECT_EQ(state(), KeyboardState::Hidden);  // nothing until 0.1 s after the call
 
   seconds(0.001);
   EXPECT_EQ(state(), KeyboardState::PendingShow);
@@ -418,7 +427,6 @@ TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {
   EXPECT_EQ(HeadlessTextInput::reloadCount(singleLine()), reloads + 1);
 
   // The second step sets everything again on its own.
-  internals().setKeyboardState(KeyboardState::Hidden);
   singleLine().resignFirstResponder();
   seconds(0.05);
   EXPECT_EQ(state(), KeyboardState::PendingShow);
@@ -435,7 +443,7 @@ TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {
 
 TEST_F(ShowHideTest, RestoreKeepsItsControllerAliveAcrossAReinitialisation) {
   std::weak_ptr<ZELNativeKeyboard> old = ZELNativeKeyboard::getInstance();
-  UITextInput* oldView = internals().singleLineView().get();
+  UITextInput* oldView = &singleLine();
   bridge().restoreKeyboard();
   initializeRecordingBridge();
   ASSERT_FALSE(old.expired());

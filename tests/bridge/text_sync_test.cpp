@@ -21,18 +21,6 @@ namespace {
 
 class TextSyncTest : public BridgeTest {
  protected:
-  // The engine shows the keyboard for text with a selection and a configuration; returns once the
-  // engine has been told it is shown, with the record cleared.
-  static void showAndWait(const std::u16string& text, int32_t start, int32_t end,
-                          const std::string& configuration) {
-    bridge().enableUpdates();
-    bridge().showKeyboard(text, start, end, u16(configuration));
-    seconds(0.5);
-    ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
-    ASSERT_NE(SystemKeyboard::shared().focusedInput(), nullptr);
-    clearCalls();
-  }
-
   // The input the user types into: the key window's first responder.
   static UITextInput& view() { return keyboard().input(); }
 
@@ -272,6 +260,7 @@ TEST_F(TextSyncTest, OnlyTheNewestOfSeveralPostedUpdatesIsApplied) {
 
 TEST_F(TextSyncTest, UpdatesSendOnlyWhatDiffersFromTheLastExchange) {
   showAndWait(u"ab", 2, 2, "{}");
+  const std::shared_ptr<ZELInputView> real = internals().currentView();
   auto recorder = recordCurrentView();
 
   bridge().updateTextEdit(u"ab", 0, 1);  // same text, new selection
@@ -292,16 +281,23 @@ TEST_F(TextSyncTest, UpdatesSendOnlyWhatDiffersFromTheLastExchange) {
   seconds(0.1);
   EXPECT_TRUE(recorder->sent.empty());
 
-  internals().applyTextEditUpdate(u"cb", 1, 1, true);  // forced: both, though equal
-  EXPECT_EQ(recorder->sent, (std::vector<std::string>{"text:cb", "selection:1,1"}));
-
   // Either end of the selection alone counts as new.
-  recorder->sent.clear();
   bridge().updateTextEdit(u"cb", 1, 2);
   seconds(0.1);
   bridge().updateTextEdit(u"cb", 0, 2);
   seconds(0.1);
   EXPECT_EQ(recorder->sent, (std::vector<std::string>{"selection:1,2", "selection:0,2"}));
+
+  // A show request's text is put in whole, text and selection, though both equal the last
+  // exchanged: the view, changed behind the bridge's back, gets both back.
+  internals().setCurrentView(real);
+  bridge().updateTextEdit(u"cb", 1, 1);
+  seconds(0.1);
+  HeadlessTextInput::setText(view(), u"other");
+  bridge().showKeyboard(u"cb", 1, 1, u"{}");
+  seconds(0.1);
+  EXPECT_EQ(textOf(view()), u"cb");
+  EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{1, 1}));
 }
 
 TEST_F(TextSyncTest, FailingApplyIsDroppedSilentlyKeepingWhatWasStored) {
@@ -329,7 +325,7 @@ TEST_F(TextSyncTest, UpdatesPostedFromAnotherThreadLeaveTheNewestInTheSlot) {
   while (!posted) seconds(0.1);  // steps drain while the engine posts
   engineThread.join();
   seconds(0.1);
-  EXPECT_EQ(internals().getNewestTextEditUpdateEventSafe()->text(), u"100");
+  // Only the event in the slot is applied: the newest's text shows that it was the one left.
   EXPECT_EQ(textOf(view()), u"100");
 }
 

@@ -63,8 +63,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-double uptime() { return NSProcessInfo::processInfo().systemUptime(); }
-
 // Hundredths of a second: every step from one time to another, 0.1 s apart.
 std::vector<int> stepsFromTo(int from, int to) {
   std::vector<int> out;
@@ -74,89 +72,97 @@ std::vector<int> stepsFromTo(int from, int to) {
 
 class UpdateLoopTest : public BridgeTest {
  protected:
+  void SetUp() override {
+    BridgeTest::SetUp();
+    taskTimes().clear();
+  }
+
   static void attachHardwareKeyboard() {
     applyDevice([](DeviceSettings& s) { s.hardwareKeyboardAttached = true; });
   }
 
-  // Makes every step visible as one focus request: a keyboard is wanted that never comes (a
-  // hardware keyboard is attached) and whose wait never times out.
-  std::shared_ptr<RecordingView> probeSteps() {
-    attachHardwareKeyboard();
-    auto view = std::make_shared<RecordingView>(internals().singleLineView());
-    internals().setCurrentView(view);
-    internals().setKeyboardState(KeyboardState::PendingShow);
-    internals().setPendingStartTime(uptime() + 1000);
-    return view;
+  // Runs the virtual clock as the fixture's seconds() does, noting the time of every task the
+  // main queue runs meanwhile.
+  static void seconds(double s) {
+    MainLoop::main().runUntil(MainLoop::main().now() + std::llround(s * double(NSEC_PER_SEC)),
+                              [] { taskTimes().push_back(hundredths(now())); });
   }
+  static std::vector<int>& taskTimes() {
+    static std::vector<int> times;
+    return times;
+  }
+  // With a hardware keyboard attached no keyboard animates, so that the update steps are the
+  // only tasks of the main queue: the times of the steps run, in hundredths of a second since
+  // SetUp.
+  static void quietKeyboard() {
+    attachHardwareKeyboard();
+    taskTimes().clear();
+  }
+  static const std::vector<int>& steps() { return taskTimes(); }
 
   static int hundredths(double time) { return int(std::lround(time * 100)); }
 };
 
 TEST_F(UpdateLoopTest, InitialisationParksTheViewsAndWiresTheController) {
   ZELNativeKeyboard& k = bridge();
-  ZELNativeKeyboardTestSeam internals(k);
   const auto window = UIApplication::sharedApplication().keyWindow();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(internals.window(), window);
-  EXPECT_EQ(internals.singleLineView()->frame(), CGRectMake(-500, 0, 250, 50));
-  EXPECT_EQ(internals.multilineView()->frame(), CGRectMake(-500, -50, 250, 50));
-  EXPECT_EQ(internals.viewY(), -100);
-  EXPECT_EQ(internals.singleLineView()->superview(), window.get());
-  EXPECT_EQ(internals.multilineView()->superview(), window.get());
-  EXPECT_EQ(internals.currentView(), internals.singleLineView());
+  // Parked in the key window, one below the other, and nothing else made.
+  ASSERT_EQ(window->subviews().size(), 2u);
+  ASSERT_EQ(parkedViews<ZELSingleLineView>().size(), 1u);
+  ASSERT_EQ(parkedViews<ZELMultilineView>().size(), 1u);
+  ZELSingleLineView& singleLine = singleLineView();
+  ZELMultilineView& multiline = multilineView();
+  EXPECT_EQ(singleLine.frame(), CGRectMake(-500, 0, 250, 50));
+  EXPECT_EQ(multiline.frame(), CGRectMake(-500, -50, 250, 50));
+  EXPECT_EQ(singleLine.superview(), window.get());
+  EXPECT_EQ(multiline.superview(), window.get());
+  EXPECT_EQ(internals().currentView().get(), static_cast<ZELInputView*>(&singleLine));
   EXPECT_EQ(k.keyboardState(), KeyboardState::Hidden);
-  EXPECT_FALSE(internals.updatesEnabled());
-  EXPECT_TRUE(internals.autofillViews().empty());
+  EXPECT_FALSE(internals().updatesEnabled());
+  EXPECT_THAT(autofillTypes(), IsEmpty());
   EXPECT_EQ(k.unityEventQueue()->getCount(), 0u);
-  EXPECT_NE(internals.textValidator(), nullptr);
-  EXPECT_EQ(internals.currentEvent(), nullptr);
-
-  // The shortcut bar's own groups, kept to be put back later.
-  auto& item = internals.singleLineView()->inputAssistantItem();
-  EXPECT_FALSE(internals.originalLeadingBarButtonGroups().empty());
-  EXPECT_EQ(internals.originalLeadingBarButtonGroups(), item.leadingBarButtonGroups());
-  EXPECT_EQ(internals.originalTrailingBarButtonGroups(), item.trailingBarButtonGroups());
+  EXPECT_EQ(internals().currentEvent(), nullptr);
+  // The shortcut bar keeps its own groups (put back and emptied by shows, ShowHideTest).
+  EXPECT_FALSE(singleLine.inputAssistantItem().leadingBarButtonGroups().empty());
 
   // The controller is both views' delegate and the single-line view's change target.
-  EXPECT_EQ(internals.singleLineView()->delegate().get(), static_cast<UITextFieldDelegate*>(&k));
-  EXPECT_EQ(internals.multilineView()->delegate().get(), static_cast<UITextViewDelegate*>(&k));
-  EXPECT_EQ(internals.singleLineView()->myDelegate().get(),
-            static_cast<ZELSingleLineViewDelegate*>(&k));
-  EXPECT_EQ(internals.multilineView()->myDelegate().get(),
-            static_cast<ZELMultilineViewDelegate*>(&k));
-  EXPECT_EQ(
-      HeadlessTextField::targetCount(*internals.singleLineView(), UIControlEventEditingChanged),
-      1u);
+  EXPECT_EQ(singleLine.delegate().get(), static_cast<UITextFieldDelegate*>(&k));
+  EXPECT_EQ(multiline.delegate().get(), static_cast<UITextViewDelegate*>(&k));
+  EXPECT_EQ(singleLine.myDelegate().get(), static_cast<ZELSingleLineViewDelegate*>(&k));
+  EXPECT_EQ(multiline.myDelegate().get(), static_cast<ZELMultilineViewDelegate*>(&k));
+  EXPECT_EQ(HeadlessTextField::targetCount(singleLine, UIControlEventEditingChanged), 1u);
 
   // No hardware keyboard: initialisation told the engine nothing.
   EXPECT_THAT(callNames(), IsEmpty());
 
   // The delete key of either view reaches the engine.
-  internals.singleLineView()->deleteBackward();
-  internals.multilineView()->deleteBackward();
+  singleLine.deleteBackward();
+  multiline.deleteBackward();
   EXPECT_THAT(callNames(), ElementsAre("specialKeyPressed", "specialKeyPressed"));
   EXPECT_EQ(calls()[0].keyCode, 1);
 }
 
 TEST_F(UpdateLoopTest, InitialisationObservesTheFourKeyboardNotifications) {
   ZELNativeKeyboard& k = bridge();
-  ZELNativeKeyboardTestSeam internals(k);
+  // Shown for long enough that a hiding the engine did not ask for is a cancel.
+  showAndWait(u"", 0, 0, "{}", 1.0);
   auto& center = NSNotificationCenter::defaultCenter();
   const CGRect up = CGRectMake(0, 844 - 336, 390, 336);
   const CGRect below = CGRectMake(0, 844, 390, 336);
 
   center.postNotification(
+      {UIKeyboardDidHideNotification, {{UIKeyboardFrameEndUserInfoKey, below}}});
+  EXPECT_EQ(internals().currentKeyboardHeight(), 0u);
+  center.postNotification(
       {UIKeyboardDidChangeFrameNotification, {{UIKeyboardFrameEndUserInfoKey, up}}});
-  EXPECT_EQ(internals.currentKeyboardHeight(), 336u);
+  EXPECT_EQ(internals().currentKeyboardHeight(), 336u);
   center.postNotification(
       {UIKeyboardDidHideNotification, {{UIKeyboardFrameEndUserInfoKey, below}}});
-  EXPECT_EQ(internals.currentKeyboardHeight(), 0u);
+  EXPECT_EQ(internals().currentKeyboardHeight(), 0u);
   center.postNotification({UIKeyboardDidShowNotification, {{UIKeyboardFrameEndUserInfoKey, up}}});
-  EXPECT_EQ(internals.currentKeyboardHeight(), 336u);
+  EXPECT_EQ(internals().currentKeyboardHeight(), 336u);
 
-  // Shown for long enough: a hiding the engine did not ask for is a cancel.
-  internals.setKeyboardState(KeyboardState::Shown);
-  internals.setVisibleStartTime(uptime() - 10);
   center.postNotification(
       {UIKeyboardWillHideNotification, {{UIKeyboardFrameEndUserInfoKey, below}}});
   EXPECT_THAT(callNames(), ElementsAre("keyboardCancel"));
@@ -169,7 +175,10 @@ TEST_F(UpdateLoopTest, AHardwareKeyboardAtInitialisationIsReportedBeforeItReturn
   initializeRecordingBridge();
   ASSERT_THAT(callNames(), ElementsAre("hardwareKeyboardChanged"));
   EXPECT_TRUE(calls()[0].connected);
-  EXPECT_TRUE(internals().hardwareKeyboardConnected());
+  // Kept as told: the poll's first check, still attached, tells the engine nothing more.
+  bridge().enableHardwareKeyboardUpdates();
+  seconds(0);
+  EXPECT_THAT(callNames(), ElementsAre("hardwareKeyboardChanged"));
 }
 
 TEST_F(UpdateLoopTest, WithoutAKeyWindowTheViewsAreMadeButPlacedNowhere) {
@@ -177,11 +186,10 @@ TEST_F(UpdateLoopTest, WithoutAKeyWindowTheViewsAreMadeButPlacedNowhere) {
   settings.keyWindow = false;
   HeadlessDevice::shared().apply(settings);
   initializeRecordingBridge();
-  EXPECT_EQ(internals().window(), nullptr);
-  ASSERT_NE(internals().singleLineView(), nullptr);
-  EXPECT_EQ(internals().singleLineView()->superview(), nullptr);
-  EXPECT_EQ(internals().multilineView()->superview(), nullptr);
-  EXPECT_EQ(internals().viewY(), -100);
+  auto* singleLine = dynamic_cast<ZELSingleLineView*>(internals().currentView().get());
+  ASSERT_NE(singleLine, nullptr);
+  EXPECT_EQ(singleLine->frame(), CGRectMake(-500, 0, 250, 50));
+  EXPECT_EQ(singleLine->superview(), nullptr);
 
   // A show then ends by the time limit.
   bridge().enableUpdates();
@@ -190,46 +198,65 @@ TEST_F(UpdateLoopTest, WithoutAKeyWindowTheViewsAreMadeButPlacedNowhere) {
   auto shows = callsNamed("keyboardShow");
   ASSERT_EQ(shows.size(), 1u);
   EXPECT_EQ(hundredths(shows[0].time), 160);
+
+  // The multi-line view, made and placed nowhere too, and the next view made below both.
+  bridge().showKeyboard(u"", 0, 0, u"{\"lineType\":1}");
+  seconds(3);
+  auto* multiline = dynamic_cast<ZELMultilineView*>(internals().currentView().get());
+  ASSERT_NE(multiline, nullptr);
+  EXPECT_EQ(multiline->frame(), CGRectMake(-500, -50, 250, 50));
+  EXPECT_EQ(multiline->superview(), nullptr);
+  bridge().showKeyboard(u"", 0, 0, u"{\"autofillType\":1}");
+  seconds(3);
+  auto* autofill = dynamic_cast<ZELSingleLineView*>(internals().currentView().get());
+  ASSERT_NE(autofill, nullptr);
+  EXPECT_EQ(autofill->frame(), CGRectMake(-500, -100, 250, 50));
+  EXPECT_EQ(autofill->superview(), nullptr);
+
+  // The device's window, key again, holds none of them.
+  settings.keyWindow = true;
+  HeadlessDevice::shared().apply(settings);
+  EXPECT_THAT(parkedViews<ZELSingleLineView>(), IsEmpty());
+  EXPECT_THAT(parkedViews<ZELMultilineView>(), IsEmpty());
 }
 
 TEST_F(UpdateLoopTest, FirstStepRunsOnTheNextTurnThenEveryTenthOfASecond) {
-  auto probe = probeSteps();
+  quietKeyboard();
   bridge().enableUpdates();
-  EXPECT_THAT(probe->names(), IsEmpty()) << "no step inside enableUpdates";
+  EXPECT_THAT(steps(), IsEmpty()) << "no step inside enableUpdates";
   bridge().enableUpdates();  // already enabled: nothing more
 
   seconds(0);
-  EXPECT_THAT(probe->times("requestFocus"), ElementsAre(0));
+  EXPECT_THAT(steps(), ElementsAre(0));
   seconds(0.35);
-  EXPECT_THAT(probe->times("requestFocus"), ElementsAre(0, 10, 20, 30));
+  EXPECT_THAT(steps(), ElementsAre(0, 10, 20, 30));
   EXPECT_EQ(MainLoop::main().pendingCount(), 1u) << "one chain of steps";
 }
 
 TEST_F(UpdateLoopTest, DisableLetsOneMoreStepRunAndReenablingKeepsOneChain) {
-  auto probe = probeSteps();
+  quietKeyboard();
   bridge().enableUpdates();
   seconds(0.15);  // steps at 0 and 0.1
 
   bridge().disableUpdates();
   bridge().enableUpdates();  // before the step at 0.2: the same chain goes on
   seconds(0.5);
-  EXPECT_EQ(probe->times("requestFocus"), stepsFromTo(0, 60));
+  EXPECT_EQ(steps(), stepsFromTo(0, 60));
   EXPECT_EQ(MainLoop::main().pendingCount(), 1u);
 
-  bridge().disableUpdates();  // at 0.65: the step at 0.7 still runs, then the loop stops
+  bridge().disableUpdates();  // at 0.65: stopping, the step at 0.7 still runs, then the loop stops
   EXPECT_FALSE(internals().updatesEnabled());
-  EXPECT_TRUE(internals().cancelUpdateWhenDone());
+  EXPECT_EQ(MainLoop::main().pendingCount(), 1u);
   seconds(1);
-  EXPECT_EQ(probe->times("requestFocus"), stepsFromTo(0, 70));
+  EXPECT_EQ(steps(), stepsFromTo(0, 70));
   EXPECT_EQ(MainLoop::main().pendingCount(), 0u);
-  EXPECT_FALSE(internals().cancelUpdateWhenDone());
 
-  bridge().disableUpdates();  // stopped: nothing happens
-  EXPECT_FALSE(internals().cancelUpdateWhenDone());
+  // Stopped: a disable changes nothing, and the next enable starts a new chain at once (were it
+  // still stopping, the enable would only take it back to running, with no step to run).
+  bridge().disableUpdates();
   bridge().enableUpdates();  // at 1.65 a new chain starts on the next turn
   seconds(0.1);
-  auto steps = probe->times("requestFocus");
-  EXPECT_THAT(std::vector<int>(steps.end() - 2, steps.end()), ElementsAre(165, 175));
+  EXPECT_THAT(std::vector<int>(steps().end() - 2, steps().end()), ElementsAre(165, 175));
   EXPECT_EQ(MainLoop::main().pendingCount(), 1u);
 }
 
@@ -257,7 +284,7 @@ TEST_F(UpdateLoopTest, DisableWithQueuedEventsProcessesThemAllInOrderFirst) {
 
   // One step drains both: the show, then the hide, which stays current.
   seconds(0);
-  EXPECT_EQ(internals().singleLineView()->text(), u"abc");
+  EXPECT_EQ(singleLineView().text(), u"abc");
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingHide);
   ASSERT_NE(internals().currentEvent(), nullptr);
   EXPECT_EQ(internals().currentEvent()->getType(), int32_t(EventType::KeyboardHide));
@@ -303,10 +330,7 @@ TEST_F(UpdateLoopTest, ShowAndHideStayCurrentUntilTheNextDrainTextEditsDoNot) {
 }
 
 TEST_F(UpdateLoopTest, AShowWhileTheKeyboardIsStillJudgedVisibleCompletesOnTheNextStep) {
-  bridge().enableUpdates();
-  bridge().showKeyboard(u"", 0, 0, u"{}");
-  seconds(1);
-  ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+  showAndWait(u"", 0, 0, "{}", 1.0);
 
   // The user dismisses it: a cancel, after which nothing judges the keyboard gone.
   userDismisses();
@@ -351,16 +375,19 @@ TEST_F(UpdateLoopTest, AnEventOfUnknownTypeIsSkippedAndStaysCurrent) {
     SCOPED_TRACE(code);
     auto impostor = std::make_shared<Impostor>(code);
     bridge().unityEventQueue()->enqueue(impostor);
-    internals().update();
+    bridge().enableUpdates();
+    bridge().disableUpdates();
+    seconds(0);
     EXPECT_EQ(internals().currentEvent(), impostor);
     EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);
+    seconds(0.1);
   }
   EXPECT_THAT(callNames(), IsEmpty());
 }
 
 struct PendingCase {
   const char* name;
-  KeyboardState state;
+  bool hide;                     // else a show
   const char* waitingOperation;  // sent on every waiting step
   const char* engineCallback;    // sent once the wait is over
   KeyboardState after;
@@ -373,46 +400,56 @@ class PendingLimitTest : public UpdateLoopTest,
 
 TEST_P(PendingLimitTest, ExactlyOneAndAHalfSecondsStillCountsAsWaiting) {
   const PendingCase& c = GetParam();
-  if (c.state == KeyboardState::PendingShow) {
-    attachHardwareKeyboard();  // the keyboard never comes up
+  // The current view records what each step sends it, from the request on.
+  const auto view = std::make_shared<RecordingView>(internals().currentView());
+  // The step that carries out the request starts the wait and sends the operation itself.
+  int carriedOutAt = 0;
+  if (c.hide) {
+    showAndWait(u"", 0, 0, "{}", 1.0);
+    internals().setCurrentView(view);
+    view->keepsFocus = true;  // a keyboard that never goes
+    bridge().hideKeyboard();
+    carriedOutAt = 110;
   } else {
-    internals().setCurrentKeyboardHeight(336);  // a keyboard that never goes
-    internals().setKeyboardVisible(true);
+    attachHardwareKeyboard();  // the keyboard never comes up
+    requestShow();
+    seconds(0);  // carried out on the view the recorder is given from now on
+    internals().setCurrentView(view);
   }
-  auto view = std::make_shared<RecordingView>(internals().singleLineView());
-  internals().setCurrentView(view);
-  internals().setKeyboardState(c.state);
-  internals().setPendingStartTime(uptime());
-  bridge().enableUpdates();
 
   seconds(3);
-  EXPECT_EQ(view->times(c.waitingOperation), stepsFromTo(0, 150));
+  EXPECT_EQ(view->times(c.waitingOperation),
+            stepsFromTo(c.hide ? carriedOutAt : carriedOutAt + 10, carriedOutAt + 150));
   auto done = callsNamed(c.engineCallback);
   ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(hundredths(done[0].time), 160);
+  EXPECT_EQ(hundredths(done[0].time), carriedOutAt + 160);
   EXPECT_EQ(bridge().keyboardState(), c.after);
   if (c.after == KeyboardState::Hidden) {
     EXPECT_NEAR(internals().visibleStartTime() - internals().pendingStartTime(), 1.6, 1e-6);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, PendingLimitTest,
-    ::testing::Values(PendingCase{"ShowNeverComes", KeyboardState::PendingShow, "requestFocus",
-                                  "keyboardShow", KeyboardState::Shown},
-                      PendingCase{"HideNeverGoes", KeyboardState::PendingHide, "loseFocus",
-                                  "keyboardHide", KeyboardState::Hidden}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, PendingLimitTest,
+                         ::testing::Values(PendingCase{"ShowNeverComes", false, "requestFocus",
+                                                       "keyboardShow", KeyboardState::Shown},
+                                           PendingCase{"HideNeverGoes", true, "loseFocus",
+                                                       "keyboardHide", KeyboardState::Hidden}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(UpdateLoopTest, SwitchingViewWaitsForTheOldKeyboardWithoutATimeLimit) {
-  auto view = std::make_shared<RecordingView>(internals().multilineView());
+  showAndWait(u"", 0, 0, "{}", 1.0);
+  // The single-line view's keyboard never goes when the switch lets go of it.
+  const auto old = std::make_shared<RecordingView>(internals().currentView());
+  old->keepsFocus = true;
+  internals().setCurrentView(old);
+  bridge().showKeyboard(u"", 0, 0, u"{\"lineType\":1}");
+  seconds(0.1);
+  ASSERT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
+  ASSERT_THAT(old->names(), ElementsAre("loseFocus"));
+  // The multi-line view, now current, records what the steps send it.
+  const auto view = std::make_shared<RecordingView>(internals().currentView());
   internals().setCurrentView(view);
-  internals().setKeyboardState(KeyboardState::SwitchingView);
-  internals().setCurrentKeyboardHeight(336);  // the previous view's keyboard is still up
-  internals().setKeyboardVisible(true);
-  internals().setPendingStartTime(uptime());
   bridge().updateTextEdit(u"waiting", 7, 7);
-  bridge().enableUpdates();
 
   seconds(10);
   EXPECT_THAT(view->names(), IsEmpty()) << "no focus while the old keyboard is up";
@@ -420,7 +457,10 @@ TEST_F(UpdateLoopTest, SwitchingViewWaitsForTheOldKeyboardWithoutATimeLimit) {
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
   EXPECT_THAT(callNames(), IsEmpty());
 
-  internals().setCurrentKeyboardHeight(0);  // it has gone
+  // It goes: the step after its did-hide focuses the new view.
+  singleLineView().resignFirstResponder();
+  seconds(0.25);
+  EXPECT_THAT(view->names(), IsEmpty());
   seconds(0.1);
   EXPECT_THAT(view->names(), ElementsAre("requestFocus", "refreshInputViews"));
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
@@ -428,26 +468,23 @@ TEST_F(UpdateLoopTest, SwitchingViewWaitsForTheOldKeyboardWithoutATimeLimit) {
 }
 
 TEST_F(UpdateLoopTest, AShowThatChangesTheViewWaitsUntilTheKeyboardHasGone) {
-  bridge().enableUpdates();
-  bridge().showKeyboard(u"", 0, 0, u"{}");
-  seconds(0.35);
-  ASSERT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+  showAndWait(u"", 0, 0, "{}", 0.35);
 
   bridge().showKeyboard(u"two\nlines", 9, 9, u"{\"lineType\": 1}");
   seconds(0.1);  // the step at 0.4 switches; the single-line view lets go
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
-  EXPECT_EQ(internals().currentView(), internals().multilineView());
-  EXPECT_FALSE(internals().multilineView()->isFirstResponder());
+  EXPECT_EQ(internals().currentView().get(), static_cast<ZELInputView*>(&multilineView()));
+  EXPECT_FALSE(multilineView().isFirstResponder());
 
   seconds(0.2);  // 0.5 and 0.6: still waiting for the keyboard to go (gone at 0.65)
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::SwitchingView);
   seconds(0.1);  // 0.7: gone, the new view is focused
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingShow);
-  EXPECT_TRUE(internals().multilineView()->isFirstResponder());
+  EXPECT_TRUE(multilineView().isFirstResponder());
   seconds(1);
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
-  EXPECT_EQ(callsNamed("keyboardShow").size(), 2u);
-  EXPECT_EQ(internals().multilineView()->text(), u"two\nlines");
+  EXPECT_EQ(callsNamed("keyboardShow").size(), 1u) << "the new view's, after the first";
+  EXPECT_EQ(multilineView().text(), u"two\nlines");
 }
 
 // The engine's callbacks post a request of their own; it is drained by the same step.
@@ -462,16 +499,17 @@ void hideThenShow() {
 
 TEST_F(UpdateLoopTest, ARequestPostedFromInsideACallbackIsDrainedInTheSameStep) {
   attachHardwareKeyboard();  // no keyboard comes or goes by itself
-  internals().setUnityCallback(std::make_shared<ZELUnityCallback>(ZELEngineCallbacks{
+  ZELNativeKeyboard::initialize({
       .onTextEditUpdate = callbacks::textEditUpdate,
       .onKeyboardShow = showThenHide,
       .onKeyboardHide = hideThenShow,
-  }));
+  });
   bridge().enableUpdates();
+  bridge().showKeyboard(u"", 0, 0, u"{}");
 
-  internals().setKeyboardState(KeyboardState::PendingShow);
-  internals().setPendingStartTime(uptime() - 10);  // the wait is over
-  seconds(0);
+  seconds(1.55);  // waiting for a keyboard that never comes
+  EXPECT_THAT(callNames(), IsEmpty());
+  seconds(0.1);  // the wait is over at 1.6
   EXPECT_THAT(callNames(), ElementsAre("keyboardShow"));
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingHide);
   ASSERT_NE(internals().currentEvent(), nullptr);
@@ -525,8 +563,9 @@ TEST_F(UpdateLoopTest, EngineThreadsThatKeepPostingCannotKeepAStepGoing) {
 
 TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) {
   std::weak_ptr<ZELNativeKeyboard> first = ZELNativeKeyboard::getInstance();
-  auto oldSingleLine = internals().singleLineView();
-  auto oldMultiline = internals().multilineView();
+  auto oldSingleLine = parkedViews<ZELSingleLineView>().at(0);
+  auto oldMultiline = parkedViews<ZELMultilineView>().at(0);
+  quietKeyboard();
   bridge().enableUpdates();
   seconds(0.25);  // steps at 0, 0.1, 0.2
 
@@ -534,15 +573,20 @@ TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) 
   EXPECT_TRUE(first.expired()) << "the previous controller is released";
   EXPECT_FALSE(internals().updatesEnabled());
 
-  // The step already scheduled goes on, acting on the new controller.
-  auto probe = probeSteps();
-  seconds(0.2);
-  EXPECT_THAT(probe->times("requestFocus"), ElementsAre(30, 40));
+  // The step already scheduled goes on, acting on the new controller: it takes the new
+  // controller's show, which the old one never saw.
+  taskTimes().clear();
+  bridge().showKeyboard(u"new", 3, 3, u"{}");
+  seconds(0.05);
+  EXPECT_THAT(steps(), ElementsAre(30));
+  EXPECT_EQ(textOf(singleLineView()), u"new");
+  seconds(0.15);
+  EXPECT_THAT(steps(), ElementsAre(30, 40));
 
   // Its own enableUpdates starts a second chain beside the first.
   bridge().enableUpdates();
   seconds(0.19);
-  EXPECT_THAT(probe->times("requestFocus"), ElementsAre(30, 40, 45, 50, 55, 60));
+  EXPECT_THAT(steps(), ElementsAre(30, 40, 45, 50, 55, 60));
   EXPECT_EQ(MainLoop::main().pendingCount(), 2u);
 
   // The old views stay in the window and call nothing.
