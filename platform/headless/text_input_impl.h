@@ -50,9 +50,6 @@ class TextInputImpl : public UIView::Impl {
  public:
   explicit TextInputImpl(CGRect viewFrame);
 
-  // The owner through its protocol; set by the owner's constructor.
-  UITextInput* input = nullptr;
-
   // What the owner's delegate is asked before a typed edit and told after one, and of the focus.
   virtual bool shouldChangeText(NSRange range, const std::u16string& replacement) = 0;
   virtual void textDidChange() = 0;

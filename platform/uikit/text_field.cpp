@@ -47,9 +47,7 @@ TextFieldImpl& fieldImpl(const UITextField& field) {
 
 }  // namespace
 
-UITextField::UITextField(CGRect frame) : UIView(std::make_unique<TextFieldImpl>(frame)) {
-  textInputImplOf(*this).input = this;
-}
+UITextField::UITextField(CGRect frame) : UIView(std::make_unique<TextFieldImpl>(frame)) {}
 
 std::shared_ptr<UITextFieldDelegate> UITextField::delegate() const {
   return fieldImpl(*this).delegate.lock();

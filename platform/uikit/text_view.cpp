@@ -36,9 +36,7 @@ TextViewImpl& viewImpl(const UITextView& view) { return static_cast<TextViewImpl
 
 }  // namespace
 
-UITextView::UITextView(CGRect frame) : UIView(std::make_unique<TextViewImpl>(frame)) {
-  textInputImplOf(*this).input = this;
-}
+UITextView::UITextView(CGRect frame) : UIView(std::make_unique<TextViewImpl>(frame)) {}
 
 std::shared_ptr<UITextViewDelegate> UITextView::delegate() const {
   return viewImpl(*this).delegate.lock();
