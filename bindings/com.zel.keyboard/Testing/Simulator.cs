@@ -25,12 +25,24 @@ namespace Zel.Keyboard.Testing
 
         // Performs one user, device or wait line, such as {"do":"type","text":"hi"}, first
         // running the main loop up to its "at". Throws with the library's message when the line
-        // is refused.
-        public static void Perform(string line)
+        // is refused. False when it was performed but met what the player warns of (a user line
+        // that found no input with the focus, a selection clamped into the text): a test that
+        // meant it to act has a fault of its own, and LastWarning says which.
+        public static bool Perform(string line)
         {
-            if (Native.ZELSim_perform(Interop.ToUtf8(line)) != 0)
-                throw new ArgumentException(LastError());
+            LastWarning = null;
+            int status = Native.ZELSim_perform(Interop.ToUtf8(line));
+            if (status == 2)
+            {
+                LastWarning = LastError();
+                return false;
+            }
+            if (status != 0) throw new ArgumentException(LastError());
+            return true;
         }
+
+        // Why the last Perform returned false; null after one that returned true.
+        public static string LastWarning { get; private set; }
 
         // Runs the virtual main loop for the given seconds, calling the bridge's events as they
         // fall due.

@@ -439,6 +439,16 @@ public static class BindingTest
         ThrowingHandlers();
         ExceptionsOnStandardError();
 
+        NativeKeyboard.Hide();
+        Simulator.RunFor(1);
+        heard.Clear();
+        bool acted = Simulator.Perform("{\"do\":\"type\",\"text\":\"x\"}");
+        Check("a line with nothing to act on", !acted && Simulator.LastWarning != null &&
+              Simulator.LastWarning.Contains("no input has the focus") && heard.Count == 0,
+              acted ? "it acted" : Simulator.LastWarning);
+        Check("a line that acts", Simulator.Perform("{\"do\":\"wait\"}") &&
+              Simulator.LastWarning == null, Simulator.LastWarning);
+
         try
         {
             Simulator.Perform("{\"do\":\"jump\"}");
