@@ -82,15 +82,18 @@ int64_t platformReturnKeyType(int32_t returnKeyType, bool hasNext, int32_t lineT
   return static_cast<int64_t>(key);
 }
 
-// The smart quotes or dashes trait, both set alike: what the configuration asks for, else off
-// under any character validation or secure entry, else the platform's default.
+// The smart quotes or dashes trait, both set alike: off for secure entry whatever the
+// configuration says (a password holds what the player typed, which a curly quote is not);
+// else what the configuration asks for, else off under any character validation, else the
+// platform's default.
 template <class SmartType>
 int64_t platformSmartType(const ZELNativeKeyboardConfiguration& c) {
   SmartType type = SmartType::Default;
-  if (c.smartPunctuation()) {
+  if (c.secure()) {
+    type = SmartType::No;
+  } else if (c.smartPunctuation()) {
     type = *c.smartPunctuation() ? SmartType::Yes : SmartType::No;
-  } else if (c.characterValidation() != static_cast<int32_t>(CharacterValidation::None) ||
-             c.secure()) {
+  } else if (c.characterValidation() != static_cast<int32_t>(CharacterValidation::None)) {
     type = SmartType::No;
   }
   return static_cast<int64_t>(type);

@@ -260,7 +260,8 @@ TEST_F(ShowHideTest, ValuesOutsideTheTablesKeepTheViewsKeyboardAndCapitalisation
   }
 }
 
-TEST_F(ShowHideTest, SmartPunctuationIsOffUnderValidationOrSecureEntryUnlessTheKeySaysOtherwise) {
+TEST_F(ShowHideTest,
+       SmartPunctuationIsOffForSecureEntryAndUnderValidationUnlessTheKeySaysOtherwise) {
   struct Case {
     const char* configuration;
     UITextSmartQuotesType expected;
@@ -273,8 +274,8 @@ TEST_F(ShowHideTest, SmartPunctuationIsOffUnderValidationOrSecureEntryUnlessTheK
       {R"({"characterValidation":-3})", UITextSmartQuotesType::No},
       {R"({"secure":true})", UITextSmartQuotesType::No},
       {R"({"keyboardType":6})", UITextSmartQuotesType::Default},
-      {R"({"smartPunctuation":true,"characterValidation":5,"secure":true})",
-       UITextSmartQuotesType::Yes},
+      {R"({"smartPunctuation":true,"characterValidation":5})", UITextSmartQuotesType::Yes},
+      {R"({"smartPunctuation":true,"secure":true})", UITextSmartQuotesType::No},  // a password
       {R"({"smartPunctuation":false})", UITextSmartQuotesType::No},
       {R"({"smartPunctuation":1})", UITextSmartQuotesType::Yes},
       {R"({"smartPunctuation":null,"characterValidation":1})", UITextSmartQuotesType::No},

@@ -101,8 +101,8 @@ namespace Zel.Keyboard
         // In UTF-16 code units: an edit that would take a text already at the limit beyond it is
         // refused (a shorter text may still take a paste that ends above it); 0 means no limit.
         public int? CharacterLimit { get; set; }
-        // Smart quotes and dashes while typing; unset, the bridge turns them off where a
-        // validation is in force or the input is secure.
+        // Smart quotes and dashes while typing, never in a secure input; unset, the bridge turns
+        // them off where a validation is in force.
         public bool? SmartPunctuation { get; set; }
         // Name and Alphanumeric take the letters of every script (José, 王小明) rather than the
         // 52 ASCII ones; sent as "unicodeLetters".
