@@ -31,19 +31,36 @@ struct UITextInputAssistantItem::Impl {
 class TextInputImpl;
 
 // Each edit is kept as UIKit keeps it, as the range its new text took and the text it replaced,
-// never as a copy of the whole text; the replaced units of all records share one buffer.
+// never as a copy of the whole text; the replaced units of all records share one buffer. As
+// UIKit's undo manager groups by event, the edits made during one edit of the input (a delegate's
+// own edit while it is asked or told) form one group, which one undo takes back.
 struct NSUndoManager::Impl {
   explicit Impl(TextInputImpl& input) : owner(input) {}
+  // Records an edit into the group of the edit in progress, or a group of its own.
   void record(uint64_t location, uint64_t insertedLength, std::u16string_view replaced,
               uint64_t selectionStart, uint64_t selectionEnd);
   std::optional<HeadlessUndoManager::Action> popAction();
+  // An edit of the input begins or ends; the records made in between share one group.
+  void beginEdit();
+  void endEdit() { --editDepth; }
 
   struct Record {
     uint64_t location, insertedLength, replacedLength, selectionStart, selectionEnd;
+    uint64_t group;
   };
+  // Drops the oldest groups beyond levels.
+  void keepLevels();
+
   TextInputImpl& owner;
-  std::deque<Record> records;    // grows in blocks, never copied whole
-  std::u16string replacedUnits;  // every record's replaced text, oldest first
+  std::deque<Record> records;  // grows in blocks, never copied whole
+  uint64_t groups = 0;         // how many groups the records form
+  uint64_t group = 0;          // the group of the edit in progress, or of the last one
+  int editDepth = 0;
+  // Every record's replaced text, oldest first, from replacedStart on: dropping the oldest
+  // record moves replacedStart, and the units before it are let go once they are the most.
+  std::u16string replacedUnits;
+  std::size_t replacedStart = 0;
+  uint64_t levels = 0;  // 0: no bound
 };
 
 class TextInputImpl : public UIView::Impl {
@@ -95,8 +112,9 @@ class TextInputImpl : public UIView::Impl {
   NSUndoManager undoManager;
   int reloadCount = 0;  // how often reloadInputViews was called
 
-  // Undo's change: the text and selection from before the newest record.
-  void applyUndo(const HeadlessUndoManager::Action& action);
+  // Undo's change: each record of the newest group taken back, newest first, then the
+  // selection from before the group and one change event.
+  void applyUndo(NSUndoManager::Impl& records);
 
  private:
   void applyTypedEdit(NSRange range, const std::u16string& replacement);
@@ -193,4 +211,10 @@ inline TextInputImpl& textInputImplOf(const UIView& view) {
                             std::optional<NSRange> selectedRange) {                               \
     textInputImplOf(*this).setMarkedText(markedText, selectedRange);                              \
   }                                                                                               \
-  void Class::unmarkText() { textInputImplOf(*this).unmarkText(); }
+  void Class::unmarkText() { textInputImplOf(*this).unmarkText(); }                               \
+  void Class::replaceRange(std::optional<UITextRange> range, const std::u16string& text) {        \
+    if (!range) return;                                                                           \
+    const auto location = static_cast<uint64_t>(range->start.offset);                             \
+    textInputImplOf(*this).replaceRange(                                                          \
+        {location, static_cast<uint64_t>(range->end.offset) - location}, text);                   \
+  }

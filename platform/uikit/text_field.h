@@ -101,6 +101,7 @@ class UITextField : public UIView, public UITextInput {
   void setMarkedText(const std::u16string& markedText,
                      std::optional<NSRange> selectedRange = std::nullopt) override;
   void unmarkText() override;
+  void replaceRange(std::optional<UITextRange> range, const std::u16string& text) override;
 
  private:
   void addTarget(std::weak_ptr<void> target, UIControlEvents events,

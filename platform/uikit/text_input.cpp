@@ -95,9 +95,8 @@ NSUndoManager::NSUndoManager(std::unique_ptr<Impl> impl) : impl_(std::move(impl)
 NSUndoManager::~NSUndoManager() = default;
 
 bool NSUndoManager::undo() {
-  std::optional<HeadlessUndoManager::Action> action = impl_->popAction();
-  if (!action) return false;
-  impl_->owner.applyUndo(*action);
+  if (impl_->records.empty()) return false;
+  impl_->owner.applyUndo(*impl_);
   return true;
 }
 
@@ -106,19 +105,53 @@ bool NSUndoManager::canUndo() const { return !impl_->records.empty(); }
 void NSUndoManager::removeAllActions() {
   impl_->records.clear();
   impl_->replacedUnits.clear();
+  impl_->replacedStart = 0;
+  impl_->groups = 0;
+}
+
+uint64_t NSUndoManager::levelsOfUndo() const { return impl_->levels; }
+
+void NSUndoManager::setLevelsOfUndo(uint64_t levels) {
+  impl_->levels = levels;
+  impl_->keepLevels();
 }
 
 void NSUndoManager::Impl::record(uint64_t location, uint64_t insertedLength,
                                  std::u16string_view replaced, uint64_t selectionStart,
                                  uint64_t selectionEnd) {
-  records.push_back({location, insertedLength, replaced.size(), selectionStart, selectionEnd});
+  if (editDepth == 0) ++group;  // outside an edit: a group of its own
+  if (records.empty() || records.back().group != group) ++groups;
+  records.push_back(
+      {location, insertedLength, replaced.size(), selectionStart, selectionEnd, group});
   replacedUnits += replaced;
+  keepLevels();
+}
+
+void NSUndoManager::Impl::beginEdit() {
+  if (editDepth++ == 0) ++group;
+}
+
+void NSUndoManager::Impl::keepLevels() {
+  if (levels == 0) return;
+  while (groups > levels) {
+    const uint64_t oldest = records.front().group;
+    while (!records.empty() && records.front().group == oldest) {
+      replacedStart += records.front().replacedLength;
+      records.pop_front();
+    }
+    --groups;
+  }
+  if (replacedStart > replacedUnits.size() / 2) {
+    replacedUnits.erase(0, replacedStart);
+    replacedStart = 0;
+  }
 }
 
 std::optional<HeadlessUndoManager::Action> NSUndoManager::Impl::popAction() {
   if (records.empty()) return std::nullopt;
   const Record last = records.back();
   records.pop_back();
+  if (records.empty() || records.back().group != last.group) --groups;
   const std::size_t from = replacedUnits.size() - last.replacedLength;
   HeadlessUndoManager::Action action{last.location, last.insertedLength, replacedUnits.substr(from),
                                      last.selectionStart, last.selectionEnd};
@@ -127,6 +160,23 @@ std::optional<HeadlessUndoManager::Action> NSUndoManager::Impl::popAction() {
 }
 
 // --- The text input model ------------------------------------------------------------------
+
+namespace {
+
+// One edit of an input, its delegate's question and change event included: what is recorded
+// meanwhile forms one undo group.
+class EditScope {
+ public:
+  explicit EditScope(NSUndoManager::Impl& undo) : undo_(undo) { undo_.beginEdit(); }
+  ~EditScope() { undo_.endEdit(); }
+  EditScope(const EditScope&) = delete;
+  EditScope& operator=(const EditScope&) = delete;
+
+ private:
+  NSUndoManager::Impl& undo_;
+};
+
+}  // namespace
 
 TextInputImpl::TextInputImpl(CGRect viewFrame)
     : UIView::Impl(viewFrame), undoManager(std::make_unique<NSUndoManager::Impl>(*this)) {}
@@ -253,6 +303,7 @@ void TextInputImpl::setMarkedText(const std::u16string& markedText,
   if (secureTextEntry) return;                 // secure entry bypasses input methods
   if (!marked_ && markedText.empty()) return;  // nothing to mark, nothing to remove
   std::shared_ptr<UIResponder> keepAlive = keepOwnerAlive();
+  const EditScope edit(undoManager.impl());
   NSRange range = marked_ ? *marked_ : NSRange{selStart_, selEnd_ - selStart_};
   if (!shouldChangeText(range, markedText)) return;
   range = clampRange(range, text_.size());  // the delegate may have set another text meanwhile
@@ -285,6 +336,7 @@ void TextInputImpl::willResignFirstResponder() {
 
 void TextInputImpl::commitMarkedText(const std::u16string& text) {
   std::shared_ptr<UIResponder> keepAlive = keepOwnerAlive();
+  const EditScope edit(undoManager.impl());
   const NSRange range = clampRange(*marked_, text_.size());
   replaceRecorded(range, text);
   marked_.reset();
@@ -314,6 +366,7 @@ void TextInputImpl::replaceRecorded(NSRange range, const std::u16string& replace
 
 void TextInputImpl::applyTypedEdit(NSRange range, const std::u16string& replacement) {
   std::shared_ptr<UIResponder> keepAlive = keepOwnerAlive();
+  const EditScope edit(undoManager.impl());
   unmarkText();  // an edit from outside the input method commits its composition first
   range = clampRange(range, text_.size());
   if (!shouldChangeText(range, replacement)) return;
@@ -324,12 +377,19 @@ void TextInputImpl::applyTypedEdit(NSRange range, const std::u16string& replacem
   textDidChange();
 }
 
-void TextInputImpl::applyUndo(const HeadlessUndoManager::Action& action) {
+void TextInputImpl::applyUndo(NSUndoManager::Impl& undo) {
   std::shared_ptr<UIResponder> keepAlive = keepOwnerAlive();
-  const NSRange inserted = clampRange({action.location, action.insertedLength}, text_.size());
-  text_.replace(inserted.location, inserted.length, action.replaced);
+  const uint64_t group = undo.records.back().group;
+  uint64_t start = selStart_, end = selEnd_;
+  while (!undo.records.empty() && undo.records.back().group == group) {
+    const HeadlessUndoManager::Action action = *undo.popAction();
+    const NSRange inserted = clampRange({action.location, action.insertedLength}, text_.size());
+    text_.replace(inserted.location, inserted.length, action.replaced);
+    start = action.selectionStart;
+    end = action.selectionEnd;
+  }
   marked_.reset();
-  setSelection(action.selectionStart, action.selectionEnd);
+  setSelection(start, end);
   textDidChange();
 }
 

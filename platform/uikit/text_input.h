@@ -130,6 +130,10 @@ class NSUndoManager {
   bool undo();
   bool canUndo() const;
   void removeAllActions();
+  // levelsOfUndo: the most edits kept, the oldest dropped first as new ones come (also when the
+  // bound is lowered); 0, the default, keeps every one.
+  uint64_t levelsOfUndo() const;
+  void setLevelsOfUndo(uint64_t levels);
 
   Impl& impl() const { return *impl_; }
 
@@ -205,6 +209,11 @@ class UITextInput : public UIKeyInput {
                              std::optional<NSRange> selectedRange = std::nullopt) = 0;
   // Keeps the marked text as plain text, with the change event; nothing without marked text.
   virtual void unmarkText() = 0;
+
+  // replaceRange:withText:: the range replaced as a typed edit, as if the user had made it: the
+  // delegate is asked, the edit recorded for undo, the caret put after the text, then the change
+  // event. Marked text is committed first. None leaves the text as it is.
+  virtual void replaceRange(std::optional<UITextRange> range, const std::u16string& text) = 0;
 };
 
 }  // namespace zel

@@ -87,6 +87,7 @@ class UITextView : public UIView, public UITextInput {
   void setMarkedText(const std::u16string& markedText,
                      std::optional<NSRange> selectedRange = std::nullopt) override;
   void unmarkText() override;
+  void replaceRange(std::optional<UITextRange> range, const std::u16string& text) override;
 };
 
 }  // namespace zel

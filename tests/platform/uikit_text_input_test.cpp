@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dispatch/main_queue.h"
@@ -33,6 +34,7 @@ class EditLog : public UITextFieldDelegate, public UITextViewDelegate {
   std::vector<Question> questions;
   int changes = 0;
   std::u16string textAtChange;
+  std::function<void(UITextInput&)> onChange;  // what the delegate does when told of a change
 
   bool textFieldShouldChangeCharactersInRange(UITextField& f, NSRange range,
                                               const std::u16string& r) override {
@@ -47,11 +49,13 @@ class EditLog : public UITextFieldDelegate, public UITextViewDelegate {
   void textViewDidChange(UITextView& v) override {
     ++changes;
     textAtChange = v.text();
+    if (onChange) onChange(v);
   }
   // The editing-changed target of a text field.
   void editingChanged(UITextField& f) {
     ++changes;
     textAtChange = f.text();
+    if (onChange) onChange(f);
   }
 };
 
@@ -162,6 +166,49 @@ TEST_F(UIKitTextInputTest, UndoKeepsEachEditsRangeAndReplacedTextNotTheWholeText
     input.setText(u"new");
     EXPECT_FALSE(input.undoManager()->undo());
     EXPECT_EQ(input.text(), u"new");
+  });
+}
+
+TEST_F(UIKitTextInputTest, OneUndoTakesBackWhatAnEditAndItsDelegateRecorded) {
+  forEachInput([&](auto& input) {
+    input.setText(u"ab");
+    // Told of a paste, the delegate takes its last unit out again: one edit, as UIKit's undo
+    // manager groups by event.
+    bool trim = true;
+    log->onChange = [&trim](UITextInput& changed) {
+      if (!std::exchange(trim, false)) return;
+      changed.replaceRange(changed.textRangeFromPosition(UITextPosition{4}, UITextPosition{5}),
+                           u"");
+    };
+    HeadlessTextInput::replaceRange(input, {2, 0}, u"xyz");
+    EXPECT_EQ(input.text(), u"abxy");
+    EXPECT_EQ(selectionOf(input), (Selection{4, 4}));
+    input.insertText(u"!");
+
+    ASSERT_TRUE(input.undoManager()->undo());
+    EXPECT_EQ(input.text(), u"abxy");
+    ASSERT_TRUE(input.undoManager()->undo());
+    EXPECT_EQ(input.text(), u"ab");
+    EXPECT_EQ(selectionOf(input), (Selection{2, 2})) << "the selection from before the paste";
+    EXPECT_FALSE(input.undoManager()->canUndo());
+    log->onChange = nullptr;
+  });
+}
+
+TEST_F(UIKitTextInputTest, LevelsOfUndoKeepTheNewestEdits) {
+  forEachInput([&](auto& input) {
+    input.setText(u"");
+    NSUndoManager& undo = *input.undoManager();
+    EXPECT_EQ(undo.levelsOfUndo(), 0u) << "no bound unless set";
+    for (const char16_t* key : {u"a", u"b", u"c", u"d"}) input.insertText(key);
+    undo.setLevelsOfUndo(3);  // the oldest edit goes at once
+    input.insertText(u"e");   // and the next oldest with a new one
+    for (const char16_t* text : {u"abcd", u"abc", u"ab"}) {
+      ASSERT_TRUE(undo.undo());
+      EXPECT_EQ(input.text(), text);
+    }
+    EXPECT_FALSE(undo.undo());
+    undo.setLevelsOfUndo(0);
   });
 }
 
