@@ -278,7 +278,7 @@ double residentMiB() {
 }
 
 // Keystrokes alternate between typing a unit at the end and deleting it, so the field stays at
-// 10,000 units while its undo history grows by one edit per keystroke.
+// 10,000 units while its undo history takes one edit per keystroke, up to the views' bound.
 void Memory(benchmark::State& state) {
   const std::u16string text = validText(kName, 10000);
   for (auto _ : state) {

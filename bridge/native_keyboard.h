@@ -29,6 +29,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/uikit/text_field.h"
 #include "platform/uikit/text_view.h"
+#include "validation/edit_model.h"
 #include "views/multiline_view.h"
 #include "views/single_line_view.h"
 
@@ -77,23 +78,27 @@ struct ZELCompositionRange {
   friend bool operator==(const ZELCompositionRange&, const ZELCompositionRange&) = default;
 };
 
-// What a view's should-change question was about: the range, the units it would replace and
-// the selection then. The question before a composition's first marked text tells what the
-// text was before the composition.
+// The view the last should-change question came from, and what it was about.
 struct ZELAskedEdit {
   const UITextInput* view = nullptr;  // compared only
-  NSRange range;
-  std::u16string replaced;
-  int32_t selectionStart = 0, selectionEnd = 0;
+  ZELEditQuestion question;
 };
 
-// A composition in progress: the view's text and selection just before its first marked text,
-// and the range of that text the composition replaces.
+// A composition in progress on a view, with its origin: the text and selection just before its
+// first marked text.
 struct ZELComposition {
   const UITextInput* view = nullptr;  // compared only
-  std::u16string textBefore;
-  int32_t selectionStart = 0, selectionEnd = 0;
-  NSRange replaced;
+  ZELCompositionOrigin origin;
+};
+
+// An edit the character limit cuts, let through whole: a typed edit keeps only its first
+// insertedLength units once it has gone in, an input method's first marked text all of them, as
+// provisional text does not count.
+struct ZELPendingCut {
+  const UITextInput* view = nullptr;  // compared only
+  std::size_t location = 0;
+  std::u16string replacement;
+  std::size_t insertedLength = 0;
 };
 
 class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>,
@@ -196,14 +201,13 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   void setNewestTextEditUpdateEventSafe(std::shared_ptr<ZELTextEditUpdateEvent> event);
   std::shared_ptr<ZELTextEditUpdateEvent> getNewestTextEditUpdateEventSafe();
   // The text sync below serves both kinds of view alike: Input is UITextField or UITextView.
-  // Both views' should-change question.
+  // The editing model under the configuration in force: Return, the emoji filter, the limit.
+  ZELEditModel editModel() const ZEL_REQUIRES(mainThread);
+  // Both views' should-change question: the model's answer; an edit to cut goes in whole, and
+  // the change handling cuts it.
   template <class Input>
   bool shouldChange(Input& view, NSRange range, const std::u16string& replacement)
       ZEL_REQUIRES(mainThread);
-  // The character limit and the emoji filter, for a replacement that takes a text of
-  // currentLength units to resultLength units.
-  bool withinLimitAndFilter(const UIResponder& view, uint64_t currentLength, uint64_t resultLength,
-                            const std::u16string& replacement) const ZEL_REQUIRES(mainThread);
   // Both views' change handling; placeCaret puts a caret at an offset and may raise.
   template <class Input, class PlaceCaret>
   void handleChange(Input& view, PlaceCaret placeCaret) ZEL_REQUIRES(mainThread);
@@ -212,9 +216,10 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   template <class Input>
   std::optional<ZELComposition> followComposition(const Input& view) ZEL_REQUIRES(mainThread);
   // Judges what an ended composition left in the view as one paste over the range it replaced
-  // in the text from before it.
+  // in the text from before it, and applies the answer: the commit kept, cut to fit, or the
+  // text and selection from before the composition back (refused, or Return).
   template <class Input>
-  bool acceptsCommit(const Input& view, const ZELComposition& composition) const
+  ZELEditAction settleCommit(Input& view, const ZELComposition& composition)
       ZEL_REQUIRES(mainThread);
   // Tells the engine the text and selection the view has, and keeps them as the last exchanged.
   template <class Input>
@@ -288,6 +293,7 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   ZELCompositionRange lastCompositionRange_ ZEL_GUARDED_BY(mainThread);
   std::optional<ZELComposition> composition_ ZEL_GUARDED_BY(mainThread);
   ZELAskedEdit lastAskedEdit_ ZEL_GUARDED_BY(mainThread);
+  std::optional<ZELPendingCut> pendingCut_ ZEL_GUARDED_BY(mainThread);
   // The newest text edit update: set by engine threads (updateTextEdit), read by the update step.
   Mutex newestTextEditUpdateLock_;
   std::shared_ptr<ZELTextEditUpdateEvent> newestTextEditUpdateEventSafe_

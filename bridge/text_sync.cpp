@@ -1,7 +1,6 @@
 // Text edit synchronisation between the engine's text field and the hidden input views.
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "platform/foundation/exception.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_thread.h"
+#include "validation/edit_model.h"
 #include "validation/keyboard_configuration.h"
 #include "validation/text_validator.h"
 #include "validation/util.h"
@@ -20,7 +20,6 @@ namespace zel {
 
 namespace {
 
-constexpr char16_t kLineFeed[] = u"\n";
 constexpr int32_t kDeleteKeyCode = 1;
 constexpr float kFocusDelay = 0.1f;
 constexpr float kReleaseDelay = 3.5f;
@@ -33,12 +32,8 @@ int32_t sub32(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-struct Selection {
-  int32_t start = 0, end = 0;
-};
-
 // Offsets from the start of the text, cut to 32 bits. No selection reads as 0, 0.
-Selection readSelection(const UITextInput& view) {
+ZELSelection readSelection(const UITextInput& view) {
   std::optional<UITextRange> range = view.selectedTextRange();
   if (!range) return {};
   const UITextPosition begin = view.beginningOfDocument();
@@ -46,77 +41,67 @@ Selection readSelection(const UITextInput& view) {
           static_cast<int32_t>(view.offsetFromPosition(begin, range->end))};
 }
 
-NSRange insideText(NSRange range, uint64_t length) {
-  const uint64_t location = std::min<uint64_t>(range.location, length);
-  return {location, std::min<uint64_t>(range.length, length - location)};
+ZELTextSpan insideText(NSRange range, std::size_t length) {
+  const std::size_t location = static_cast<std::size_t>(std::min<uint64_t>(range.location, length));
+  return {location, static_cast<std::size_t>(std::min<uint64_t>(range.length, length - location))};
 }
 
-// The length of stringByReplacingCharactersInRange:withString:, with the range kept inside the
-// text, without building that text.
-uint64_t lengthAfterReplacing(const std::u16string& text, NSRange range,
-                              const std::u16string& replacement) {
-  const NSRange kept = insideText(range, text.size());
-  return text.size() - kept.length + replacement.size();
+std::optional<ZELTextSpan> spanOf(const std::optional<UITextRange>& range) {
+  if (!range) return std::nullopt;
+  const auto location = static_cast<std::size_t>(range->start.offset);
+  return ZELTextSpan{location, static_cast<std::size_t>(range->end.offset) - location};
 }
 
-// A marked range's length in units; none is 0.
-uint64_t markedLength(const std::optional<UITextRange>& marked) {
-  return marked ? static_cast<uint64_t>(marked->end.offset - marked->start.offset) : 0;
+std::optional<UITextRange> textRange(const UITextInput& view, int64_t start, int64_t end) {
+  return view.textRangeFromPosition(view.positionFromPosition(view.beginningOfDocument(), start),
+                                    view.positionFromPosition(view.beginningOfDocument(), end));
 }
 
 void placeSelection(UITextInput& view, int32_t start, int32_t end) {
-  view.setSelectedTextRange(
-      view.textRangeFromPosition(view.positionFromPosition(view.beginningOfDocument(), start),
-                                 view.positionFromPosition(view.beginningOfDocument(), end)));
-}
-
-// A commit refused as a paste would be: back to the text and selection from before the
-// composition.
-template <class Input>
-void restoreTextBefore(Input& view, const ZELComposition& composition) {
-  view.setText(composition.textBefore);
-  placeSelection(view, composition.selectionStart, composition.selectionEnd);
+  view.setSelectedTextRange(textRange(view, start, end));
 }
 
 }  // namespace
 
-bool ZELNativeKeyboard::withinLimitAndFilter(const UIResponder& view, uint64_t currentLength,
-                                             uint64_t resultLength,
-                                             const std::u16string& replacement) const {
-  const uint64_t limit = characterLimit_;
-  if (limit != 0 && currentLength >= limit && resultLength > limit) return false;
-  if (view.isFirstResponder() && !emojisAllowed_ && ZELUtil::containsEmoji(replacement))
-    return false;
-  return true;
+ZELEditModel ZELNativeKeyboard::editModel() const {
+  return ZELEditModel({lineType_, characterLimit_, emojisAllowed_});
 }
 
 template <class Input>
 bool ZELNativeKeyboard::shouldChange(Input& view, NSRange range,
                                      const std::u16string& replacement) {
-  // The input method edits its own provisional text freely; the commit is judged instead.
-  if (view.markedTextRange()) return true;
+  const bool composing = view.markedTextRange().has_value();
   // Should this edit be a composition's first marked text, this is the text it replaces. A
-  // secure input takes no marked text, and what it replaces (a password) is never kept.
-  if (view.isSecureTextEntry()) {
-    lastAskedEdit_ = {};
-  } else {
-    const Selection selection = readSelection(view);
-    const NSRange kept = insideText(range, view.text().size());
-    lastAskedEdit_ = {&view, kept, view.text().substr(kept.location, kept.length), selection.start,
-                      selection.end};
+  // secure input takes no marked text, and what it replaces (a password) is never kept; the
+  // input method's own edits of its provisional text ask about nothing kept either.
+  const ZELTextSpan edited = insideText(range, view.text().size());
+  if (!composing) {
+    if (view.isSecureTextEntry()) {
+      lastAskedEdit_ = {};
+    } else {
+      const ZELSelection selection = readSelection(view);
+      lastAskedEdit_ = {&view,
+                        {edited, view.text().substr(edited.location, edited.length),
+                         selection.start, selection.end}};
+    }
   }
 
-  if (replacement.empty()) return true;
-  if (lineType_ != static_cast<int32_t>(LineType::MultiLineNewLine) && replacement == kLineFeed) {
-    unityCallback_->onKeyboardDone();
-    return false;
+  const ZELEditDecision decision = editModel().decideEdit(
+      {view.text(), edited, replacement, view.isFirstResponder(), composing});
+  switch (decision.action) {
+    case ZELEditAction::Apply:
+      return true;
+    case ZELEditAction::Done:
+      unityCallback_->onKeyboardDone();
+      return false;
+    case ZELEditAction::Refuse:
+      return false;
+    case ZELEditAction::Cut:
+      // Whether the edit is an input method's first marked text shows only once it is made.
+      pendingCut_ = ZELPendingCut{&view, edited.location, replacement, decision.insertedLength};
+      return true;
   }
-  // Counted in the current view. Marked text never counts toward the limit.
-  const uint64_t currentLength =
-      currentView_->getText().size() - markedLength(currentView_->getMarkedTextRange());
-  const uint64_t resultLength =
-      characterLimit_ != 0 ? lengthAfterReplacing(view.text(), range, replacement) : 0;
-  return withinLimitAndFilter(view, currentLength, resultLength, replacement);
+  return false;
 }
 
 template <class Input>
@@ -130,37 +115,40 @@ std::optional<ZELComposition> ZELNativeKeyboard::followComposition(const Input& 
     return ended;
   }
   if (current && current->view == &view) return std::nullopt;
-  // The marked text replaced what the last question named; without it, nothing.
-  const ZELAskedEdit& asked = lastAskedEdit_;
-  const auto location = static_cast<uint64_t>(marked->start.offset);
-  const auto length = static_cast<uint64_t>(marked->end.offset) - location;
-  const bool askedHere = asked.view == &view && asked.range.location == location;
-  ZELComposition started{&view,
-                         view.text(),
-                         askedHere ? asked.selectionStart : int32_t(location),
-                         askedHere ? asked.selectionEnd : int32_t(location),
-                         {location, askedHere ? asked.replaced.size() : 0}};
-  started.textBefore.replace(location, length, askedHere ? asked.replaced : u"");
-  composition_ = std::move(started);
+  // The marked text replaced what the last question named, if it was this view's.
+  const ZELEditQuestion* question =
+      lastAskedEdit_.view == &view ? &lastAskedEdit_.question : nullptr;
+  composition_ = ZELComposition{
+      &view, ZELEditModel::compositionOrigin(view.text(), *spanOf(marked), question)};
   return std::nullopt;
 }
 
 template <class Input>
-bool ZELNativeKeyboard::acceptsCommit(const Input& view, const ZELComposition& composition) const {
-  const std::u16string& text = view.text();
-  const std::u16string& before = composition.textBefore;
-  const NSRange replaced = composition.replaced;
-  const uint64_t kept = before.size() - replaced.length;
-  if (text.size() < kept) return true;
-  const uint64_t committedLength = text.size() - kept;
-  const uint64_t after = replaced.location + committedLength;
-  // Only the composition's own range changed; anything else is no commit to judge.
-  if (text.compare(0, replaced.location, before, 0, replaced.location) != 0 ||
-      text.compare(after, std::u16string::npos, before, replaced.location + replaced.length) != 0)
-    return true;
-  if (committedLength == 0) return true;  // nothing brought in
-  return withinLimitAndFilter(view, before.size(), text.size(),
-                              text.substr(replaced.location, committedLength));
+ZELEditAction ZELNativeKeyboard::settleCommit(Input& view, const ZELComposition& composition) {
+  const ZELCompositionOrigin& origin = composition.origin;
+  const ZELCommitDecision decision =
+      editModel().decideCommit(origin, view.text(), view.isFirstResponder());
+  switch (decision.action) {
+    case ZELEditAction::Apply:
+      break;
+    case ZELEditAction::Cut: {
+      // The platform made the commit already: what did not fit is taken out again.
+      std::u16string text = view.text();
+      const std::size_t caret = decision.committed.location + decision.insertedLength;
+      text.erase(caret, decision.committed.length - decision.insertedLength);
+      view.setText(text);
+      const auto at = static_cast<int32_t>(caret);
+      placeSelection(view, at, at);
+      break;
+    }
+    case ZELEditAction::Refuse:
+    case ZELEditAction::Done:
+      // Back to the text and selection from before the composition.
+      view.setText(origin.textBefore);
+      placeSelection(view, origin.selectionStart, origin.selectionEnd);
+      break;
+  }
+  return decision.action;
 }
 
 // They are stored first, in the buffer lastText already has, and the engine is handed lastText,
@@ -168,7 +156,7 @@ bool ZELNativeKeyboard::acceptsCommit(const Input& view, const ZELComposition& c
 template <class Input>
 void ZELNativeKeyboard::reportText(const Input& view) {
   assignLastText(view.text());
-  const Selection after = readSelection(view);
+  const ZELSelection after = readSelection(view);
   lastSelectionStartPosition_ = after.start;
   lastSelectionEndPosition_ = after.end;
   unityCallback_->onTextEditUpdate(*lastText_, after.start, after.end);
@@ -182,50 +170,64 @@ void ZELNativeKeyboard::assignLastText(const std::u16string& text) {
   }
 }
 
-// Validates the whole text after a change, writes a filtered result back, and reports the text
-// and selection the view ends up with. placeCaret puts a caret (no selection) at an offset and
-// may raise.
+// Judges a composition's commit, validates the whole text after a change, writes a filtered
+// result back, and reports the text and selection the view ends up with. placeCaret puts a caret
+// (no selection) at an offset and may raise.
 template <class Input, class PlaceCaret>
 void ZELNativeKeyboard::handleChange(Input& view, PlaceCaret placeCaret) {
-  const Selection before = readSelection(view);
   const std::optional<UITextRange> marked = view.markedTextRange();
   const bool composing = marked.has_value();
+  // An edit to cut that went in as plain text, not as marked text: what does not fit comes out
+  // again within the same edit (one undo step), and the engine hears the text once, after that.
+  if (std::optional<ZELPendingCut> cut = std::exchange(pendingCut_, std::nullopt)) {
+    const std::u16string& text = view.text();
+    if (cut->view == &view && !composing && cut->location <= text.size() &&
+        text.compare(cut->location, cut->replacement.size(), cut->replacement) == 0) {
+      view.replaceRange(textRange(view, static_cast<int64_t>(cut->location + cut->insertedLength),
+                                  static_cast<int64_t>(cut->location + cut->replacement.size())),
+                        u"");
+      return;
+    }
+  }
   const std::optional<ZELComposition> ended = followComposition(view);
   // The end of a composition is told at once; a range only with the text it lies in, which
   // the engine does not hear while its own event is current.
   if (!composing || !currentEvent_) reportComposition(view.text(), marked);
-  // The engine's own change (a show, hide or update in progress) is not echoed back. A hide
-  // request's resign ends a composition unjudged; a commit the user makes while a show is
-  // pending is still held to the limit and filter, as a paste then would be.
-  if (currentEvent_) {
-    if (ended && !dynamic_cast<const ZELKeyboardHideEvent*>(currentEvent_.get()) &&
-        !acceptsCommit(view, *ended)) {
-      restoreTextBefore(view, *ended);
-    }
+
+  // The engine's own change (a show, hide or update in progress) is not echoed back, but a
+  // composition that ends meanwhile is still judged as the user's commit. While a show is
+  // pending, its text follows and the engine hears the commit no more than the rest; a hide's
+  // resign commits the composition the engine has heard as provisional text, so it hears how
+  // the commit was judged.
+  const bool hiding = dynamic_cast<const ZELKeyboardHideEvent*>(currentEvent_.get()) != nullptr;
+  if (currentEvent_ && !(ended && hiding)) {
+    if (ended) settleCommit(view, *ended);
     return;
   }
-
   if (composing) {
     // Provisional text is neither validated nor written back: that would end the composition.
     reportText(view);
     return;
   }
-  if (ended && !acceptsCommit(view, *ended)) {
-    restoreTextBefore(view, *ended);
-    reportText(view);
-    return;
-  }
 
-  if (characterValidation_ != 0) {
+  ZELEditAction commit = ZELEditAction::Apply;
+  if (ended) commit = settleCommit(view, *ended);
+  // A commit sent back to the text before it has nothing left to validate.
+  if (characterValidation_ != 0 && commit != ZELEditAction::Refuse &&
+      commit != ZELEditAction::Done) {
+    const ZELSelection before = readSelection(view);
     const std::u16string& text = view.text();
     const int32_t selectionStart = sub32(before.end, before.start) > 0 ? before.start : -1;
     textValidator_->validate(u"", text, before.start, selectionStart);
     const std::optional<std::u16string>& result = textValidator_->resultText();
-    // A validator that produced nothing leaves the user's text alone.
+    // A validator that produced nothing, or changed nothing, leaves the user's text alone (and
+    // its undo history with it).
     if (result && *result != text) {
-      // The units the validator took out or put in are taken to lie before the caret.
-      const int32_t newCaret = add32(before.start, sub32(static_cast<int32_t>(result->size()),
-                                                         static_cast<int32_t>(text.size())));
+      // The units the validator took out or put in are taken to lie before the caret, which
+      // stays off the middle of a surrogate pair.
+      const int32_t moved = add32(before.start, sub32(static_cast<int32_t>(result->size()),
+                                                      static_cast<int32_t>(text.size())));
+      const int32_t newCaret = ZELEditModel::onCharacterBoundaries(*result, {moved, moved}).start;
       view.undoManager()->removeAllActions();
       view.setText(*result);
       try {
@@ -237,6 +239,8 @@ void ZELNativeKeyboard::handleChange(Input& view, PlaceCaret placeCaret) {
   }
 
   reportText(view);
+  // A committed line break is Return, as a pasted one is: the engine hears the text first.
+  if (commit == ZELEditAction::Done) unityCallback_->onKeyboardDone();
 }
 
 bool ZELNativeKeyboard::textFieldShouldChangeCharactersInRange(
@@ -289,13 +293,8 @@ void ZELNativeKeyboard::setCompositionCallback(ZELCompositionChangedCallback onC
 
 void ZELNativeKeyboard::reportComposition(const std::u16string& text,
                                           const std::optional<UITextRange>& marked) {
-  ZELCompositionRange range;
-  if (marked) {
-    // The engine sees the text only up to its first U+0000 (as with the selection).
-    const auto visible = static_cast<int64_t>(std::min<size_t>(text.find(u'\0'), INT32_MAX));
-    range = {static_cast<int32_t>(std::min(marked->start.offset, visible)),
-             static_cast<int32_t>(std::min(marked->end.offset, visible))};
-  }
+  const ZELSelection heard = ZELEditModel::compositionRangeForEngine(text, spanOf(marked));
+  const ZELCompositionRange range{heard.start, heard.end};
   if (range == lastCompositionRange_) return;
   lastCompositionRange_ = range;
   unityCallback_->onCompositionChanged(range.start, range.end);
@@ -341,17 +340,26 @@ void ZELNativeKeyboard::applyTextEditUpdate(const std::u16string& text,
                                             int32_t selectionEndPosition, bool forced) {
   ZELInputView& view = *currentView_;
   // An engine echoing the bridge's own report leaves a composition alone, selection included.
+  // What the engine heard of the last text (a lone surrogate as U+FFFD, nothing after a U+0000)
+  // is an echo of it too.
   const bool composing = view.getMarkedTextRange().has_value();
+  const bool changed = forced || !lastText_ || !ZELEditModel::engineHeard(*lastText_, text);
+  // The selection the view takes keeps off the middle of a surrogate pair; the engine hears
+  // where it went with the next report.
+  const auto select = [&view](const std::u16string& in, int32_t start, int32_t end) {
+    const ZELSelection kept = ZELEditModel::onCharacterBoundaries(in, {start, end});
+    view.changeSelection(kept.start, kept.end);
+  };
   try {
-    if (forced || !lastText_ || *lastText_ != text) {
+    if (changed) {
       view.changeText(text);
       assignLastText(text);
-      view.changeSelection(selectionStartPosition, selectionEndPosition);
+      select(text, selectionStartPosition, selectionEndPosition);
       lastSelectionStartPosition_ = selectionStartPosition;
       lastSelectionEndPosition_ = selectionEndPosition;
     } else if (!composing && (selectionStartPosition != lastSelectionStartPosition_ ||
                               selectionEndPosition != lastSelectionEndPosition_)) {
-      view.changeSelection(selectionStartPosition, selectionEndPosition);
+      select(view.getText(), selectionStartPosition, selectionEndPosition);
       lastSelectionStartPosition_ = selectionStartPosition;
       lastSelectionEndPosition_ = selectionEndPosition;
     }

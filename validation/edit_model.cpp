@@ -58,6 +58,11 @@ ZELEditDecision ZELEditModel::decideEdit(const ZELEdit& edit) const {
   const std::size_t room = kept < limit ? static_cast<std::size_t>(limit - kept) : 0;
   const std::size_t inserted = fittingPrefix(replacement, room);
   if (inserted == 0) return {ZELEditAction::Refuse};
+  // A paste cut down to a lone line break would be Return, which a paste never is.
+  if (inserted == 1 && replacement[0] == u'\n' &&
+      rules_.lineType != static_cast<int32_t>(LineType::MultiLineNewLine)) {
+    return {ZELEditAction::Refuse};
+  }
   return {ZELEditAction::Cut, inserted};
 }
 

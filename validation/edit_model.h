@@ -91,7 +91,8 @@ class ZELEditModel {
   // applies; Return alone is done unless the line type takes line breaks; a replacement holding
   // an emoji is refused, as a whole, where emoji are not allowed; under a limit, an edit that
   // leaves the text within it applies, one that does not is cut to the longest prefix of its
-  // replacement that ends on a character boundary and fits, and refused when none does.
+  // replacement that ends on a character boundary and fits, and refused when none does (or when
+  // that prefix is a lone line break the line type does not take).
   ZELEditDecision decideEdit(const ZELEdit& edit) const;
 
   // Judges what the input holds once a composition has ended, `text`, as one paste of the

@@ -17,7 +17,13 @@ namespace zel {
 template <class PlatformInput, class Delegate>
 class ZELHiddenInputView : public PlatformInput, public ZELInputView {
  public:
-  explicit ZELHiddenInputView(CGRect frame) : PlatformInput(frame) {}  // initWithFrame:
+  // The most edits a view's undo history keeps: well beyond what a player takes back, and a
+  // bound on what a long session of typing costs.
+  static constexpr uint64_t kLevelsOfUndo = 1000;
+
+  explicit ZELHiddenInputView(CGRect frame) : PlatformInput(frame) {  // initWithFrame:
+    this->undoManager()->setLevelsOfUndo(kLevelsOfUndo);
+  }
 
   // The view is never seen: there is nothing to draw.
   void drawRect(CGRect rect) override { (void)rect; }

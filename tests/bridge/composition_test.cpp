@@ -48,6 +48,8 @@ class CompositionTest : public BridgeTest {
         out.push_back("delete");
       } else if (c.name == "keyboardCancel") {
         out.push_back("cancel");
+      } else if (c.name == "keyboardDone") {
+        out.push_back("done");
       }
     }
     return out;
@@ -64,25 +66,27 @@ struct LimitCase {
   bool composes;        // whether the first marked text is let through
   std::u16string commit;
   std::u16string after;  // the view's text afterwards
-  int32_t caret;
+  int32_t caret;         // -1: the selection from before the composition
 };
 
-TEST_F(CompositionTest, MarkedTextPassesTheLimitAndTheCommitIsJudgedAsAPaste) {
-  // Limit 5. Below it, any commit goes in (as a paste may end above the limit); at or above it,
-  // the commit must not make the text longer than the limit.
+TEST_F(CompositionTest, MarkedTextPassesTheLimitAndTheCommitIsCutAsAPasteWouldBe) {
+  // Limit 5. A commit that fits goes in; one that does not is cut to what does, and refused when
+  // nothing does.
   const LimitCase cases[] = {
       {"below, ending under", u"abc", 3, 3, true, u"\u4F60\u597D", u"abc\u4F60\u597D", 5},
-      {"below, ending above", u"abc", 3, 3, true, u"\u4F60\u597D\u5417", u"abc\u4F60\u597D\u5417",
-       6},
+      {"below, ending above", u"abc", 3, 3, true, u"\u4F60\u597D\u5417", u"abc\u4F60\u597D", 5},
       {"at, caret", u"abcde", 5, 5, false, u"", u"abcde", 5},
       {"at, over a selection, fitting", u"abcde", 2, 4, true, u"\u4F60", u"ab\u4F60e", 3},
-      {"at, over a selection, too long", u"abcde", 2, 4, true, u"\u4F60\u597D\u5417", u"abcde", -1},
+      {"at, over a selection, too long", u"abcde", 2, 4, true, u"\u4F60\u597D\u5417",
+       u"ab\u4F60\u597De", 4},
+      {"at, over a selection, a pair where one unit is free", u"abcde", 3, 4, true, u"\U0001F600",
+       u"abcde", -1},
       {"above, over a selection, fitting", u"abcdefg", 3, 7, true, u"\u4F60\u597D",
        u"abc\u4F60\u597D", 5},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    showAndWait(c.text, c.start, c.end, R"({"characterLimit":5})");
+    showAndWait(c.text, c.start, c.end, R"({"characterLimit":5,"emojisAllowed":true})");
     compose(u"n");
     if (!c.composes) {
       EXPECT_FALSE(view().markedTextRange().has_value());
@@ -107,6 +111,37 @@ TEST_F(CompositionTest, MarkedTextPassesTheLimitAndTheCommitIsJudgedAsAPaste) {
                                               std::to_string(start) + " " + std::to_string(end)}))
         << "a refused commit goes back to the text and selection from before";
   }
+}
+
+TEST_F(CompositionTest, AFirstMarkedTextThatDoesNotFitWholeStillGoesInWhole) {
+  // Provisional text does not count: the commit is what the limit cuts.
+  showAndWait(u"ab", 2, 2, R"({"characterLimit":4})");
+  compose(u"nihao");
+  EXPECT_EQ(textOf(view()), u"abnihao");
+  ASSERT_TRUE(view().markedTextRange().has_value());
+  clearCalls();
+  commit(u"\u4F60\u597D\u5417");
+  EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text ab\u4F60\u597D 4 4"}));
+  // The same text typed in one go, as a keyboard's suggestion is, is cut at once.
+  showAndWait(u"ab", 2, 2, R"({"characterLimit":4})");
+  keyboard().type(u"nihao");
+  EXPECT_EQ(textOf(view()), u"abni");
+}
+
+TEST_F(CompositionTest, ACommittedLineBreakIsReturnAsAPastedOneIs) {
+  showAndWait(u"ab", 2, 2, "{}");
+  compose(u"x");
+  clearCalls();
+  commit(u"\n");
+  EXPECT_EQ(textOf(view()), u"ab");
+  EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text ab 2 2", "done"}))
+      << "the text from before the composition, then done";
+
+  showAndWait(u"ab", 2, 2, R"({"lineType":2})", 1.5);  // another view: the keyboard goes first
+  compose(u"x");
+  clearCalls();
+  commit(u"\n");
+  EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text ab\n 3 3"}));
 }
 
 // --- Validation --------------------------------------------------------------------------------
@@ -143,6 +178,9 @@ TEST_F(CompositionTest, ACommitHoldingAnEmojiIsRefusedUnderTheEmojiFilter) {
   EXPECT_FALSE(view().markedTextRange().has_value()) << "a first marked text is a typed edit";
 
   compose(u"kao");
+  compose(u"\U0001F600");  // the input method's candidate, still provisional
+  EXPECT_EQ(textOf(view()), u"ok\U0001F600") << "provisional text is not filtered";
+  ASSERT_TRUE(view().markedTextRange().has_value());
   clearCalls();
   commit(u"\U0001F600");
   EXPECT_EQ(textOf(view()), u"ok");
@@ -171,6 +209,26 @@ TEST_F(CompositionTest, TheEnginesEchoLeavesTheCompositionAlone) {
   EXPECT_EQ(heard(), (Heard{"composition 2 5", "text abnih 5 5"}));
 }
 
+TEST_F(CompositionTest, AnEchoOfWhatTheEngineHeardLeavesTheCompositionAlone) {
+  // The validator drops high surrogates, so typing an emoji leaves its low half alone in the
+  // text, which the engine hears as U+FFFD; its echo of that is an echo all the same.
+  showAndWait(u"", 0, 0,
+              R"({"emojisAllowed":true,"characterValidation":8,)"
+              R"("characterValidatorJSON":"{\"rules\":[{\"conditions\":)"
+              R"([{\"conditionOperator\":5,\"conditionIntValue1\":55296,)"
+              R"(\"conditionIntValue2\":56319}],\"action\":1}]}"})");
+  keyboard().type(u"\U0001F600");
+  compose(u"n");
+  compose(u"ni");
+  ASSERT_EQ(calls().back().text, "\uFFFDni");
+  bridge().updateTextEdit(u"\uFFFDni", 3, 3);
+  seconds(0.2);
+  ASSERT_TRUE(view().markedTextRange().has_value());
+  clearCalls();
+  commit(u"\u4F60");
+  EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text \uFFFD\u4F60 2 2"}));
+}
+
 TEST_F(CompositionTest, TheEnginesOwnTextOrAShowEndsTheComposition) {
   showAndWait(u"ab", 2, 2, R"({"characterLimit":3})");
   compose(u"nihao");
@@ -183,6 +241,16 @@ TEST_F(CompositionTest, TheEnginesOwnTextOrAShowEndsTheComposition) {
 
   compose(u"ni");  // over the limit: a first marked text again
   EXPECT_FALSE(view().markedTextRange().has_value());
+
+  // What the user then types is judged against the engine's text alone: the composition it
+  // ended is nothing to judge any more.
+  showAndWait(u"ab", 2, 2, R"({"emojisAllowed":false})");
+  compose(u"ni");
+  bridge().updateTextEdit(u"ab\U0001F600", 4, 4);
+  seconds(0.2);
+  clearCalls();
+  keyboard().type(u"d");
+  EXPECT_EQ(heard(), Heard{"text ab\U0001F600d 5 5"});
 
   bridge().updateTextEdit(u"a", 1, 1);
   seconds(0.2);
@@ -202,20 +270,70 @@ TEST_F(CompositionTest, AUserDismissalCommitsTheCompositionAsItStandsAndJudgesIt
   compose(u"nihao");
   clearCalls();
   userDismisses();
-  EXPECT_EQ(textOf(currentInput()), u"abcde") << "too long for the limit";
-  EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text abcde 2 4", "cancel"}));
+  EXPECT_EQ(textOf(currentInput()), u"abnie") << "cut to what fits";
+  EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text abnie 4 4", "cancel"}));
 }
 
-TEST_F(CompositionTest, AHideRequestEndsTheCompositionUnjudged) {
-  showAndWait(u"abcde", 2, 4, R"({"characterLimit":5,"characterValidation":1})");
+TEST_F(CompositionTest, AHideRequestsEndOfACompositionIsJudgedAndReported) {
+  // The engine has heard the marked text only as provisional: it hears what the commit became.
+  showAndWait(u"abcde", 2, 4, R"({"characterLimit":5,"characterValidation":4})");
   compose(u"n");
   compose(u"nihao");
   clearCalls();
   bridge().hideKeyboard();
   seconds(0.5);
-  EXPECT_EQ(textOf(currentInput()), u"abnihaoe") << "neither judged nor validated";
+  EXPECT_EQ(textOf(currentInput()), u"Abnie") << "cut to the limit, then validated";
   EXPECT_FALSE(currentInput().markedTextRange().has_value());
-  EXPECT_EQ(heard(), Heard{"composition -1 -1"});
+  EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text Abnie 4 4"}));
+}
+
+TEST_F(CompositionTest, NothingUnjudgedReachesTheEngineAfterAHideAndARestore) {
+  const struct {
+    const char* configuration;
+    Heard atTheHide, afterADelete;
+  } cases[] = {
+      {R"({"characterLimit":3,"emojisAllowed":false})",
+       {"composition -1 -1", "text ab 2 2"},
+       {"text a 1 1", "delete"}},
+      {R"({"characterLimit":3,"emojisAllowed":true})",
+       {"composition -1 -1", "text abx 3 3"},
+       {"text ab 2 2", "delete"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configuration);
+    showAndWait(u"ab", 2, 2, c.configuration);
+    compose(u"x");
+    compose(u"x\U0001F600\U0001F600");
+    clearCalls();
+    bridge().hideKeyboard();
+    seconds(0.5);
+    EXPECT_EQ(heard(), c.atTheHide);
+    bridge().restoreKeyboard();
+    seconds(0.5);
+    clearCalls();
+    keyboard().deleteBackward();
+    EXPECT_EQ(heard(), c.afterADelete);
+  }
+}
+
+TEST_F(CompositionTest, ADeletionFromBeforeTheMarkedTextIntoItIsKept) {
+  // The selection ends the composition as it leaves the marked text; the deletion is no commit.
+  showAndWait(u"ab", 2, 2, R"({"emojisAllowed":false})");
+  compose(u"x");
+  compose(u"xy\U0001F600");
+  keyboard().select(1, 3);
+  clearCalls();
+  keyboard().deleteBackward();
+  EXPECT_EQ(textOf(view()), u"ay\U0001F600");
+  EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text ay\U0001F600 1 1", "delete"}));
+}
+
+TEST_F(CompositionTest, TheEngineHearsAMarkedRangeOnlyUpToTheTextsFirstNul) {
+  showAndWait(std::u16string(u"a\0b", 3), 3, 3, "{}");
+  compose(u"n");
+  compose(u"ni");
+  EXPECT_EQ(heard(), (Heard{"composition 1 1", "text a 1 1", "text a 1 1"}))
+      << "both ends are cut where the engine's text ends";
 }
 
 TEST_F(CompositionTest, ACommitWhileAShowIsPendingIsStillJudged) {
@@ -243,7 +361,7 @@ TEST_F(CompositionTest, ASecureInputKeepsNoRecordOfWhatAnEditReplaced) {
   keyboard().type(u"x");
   EXPECT_EQ(textOf(view()), u"x");
   EXPECT_EQ(internals().lastAskedEdit().view, nullptr);
-  EXPECT_EQ(internals().lastAskedEdit().replaced, u"");
+  EXPECT_EQ(internals().lastAskedEdit().question.replaced, u"");
 }
 
 // --- The delete key ----------------------------------------------------------------------------
@@ -253,6 +371,7 @@ TEST_F(CompositionTest, DeleteActsInsideTheMarkedTextUntilItIsGone) {
   HeadlessTextInput::setText(view(), u"a");  // below the limit, so a composition may start
   bridge().updateTextEdit(u"a", 1, 1);
   seconds(0.2);
+  compose(u"n");
   compose(u"ni");
   clearCalls();
   for (int i = 0; i < 3; ++i) keyboard().deleteBackward();

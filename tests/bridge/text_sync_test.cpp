@@ -122,10 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
                                3, EditCase::Type, u"x", u"axde"},
                       EditCase{"FullTextReplacingOneUnitStaysAtTheLimit", R"({"characterLimit":5})",
                                u"abcde", 4, 5, EditCase::Type, u"x", u"abcdx"},
-                      EditCase{"ShortTextTakesALongPaste", R"({"characterLimit":5})", u"abc", 3, 3,
-                               EditCase::Paste, u"defg", u"abcdefg"},
-                      EditCase{"FullPasteOverflowRefused", R"({"characterLimit":5})", u"abcde", 0,
-                               1, EditCase::Paste, u"xy", u"abcde"},
+                      EditCase{"ShortTextTakesWhatFitsOfALongPaste", R"({"characterLimit":5})",
+                               u"123", 3, 3, EditCase::Paste, u"4567", u"12345"},
+                      EditCase{"PasteOverASelectionIsCutToFit", R"({"characterLimit":5})", u"abcde",
+                               0, 1, EditCase::Paste, u"xy", u"xbcde"},
+                      EditCase{"FullTextRefusesAPaste", R"({"characterLimit":5})", u"abcde", 5, 5,
+                               EditCase::Paste, u"xy", u"abcde"},
+                      // Cut on a character boundary: the skin-toned thumb is four units.
+                      EditCase{"PasteCutBeforeAnEmojiThatDoesNotFitWhole",
+                               R"({"characterLimit":4,"emojisAllowed":true})", u"ab", 2, 2,
+                               EditCase::Paste, u"c\U0001F44D\U0001F3FDd", u"abc"},
+                      EditCase{"PasteOfOneCharacterTooLongIsRefused", R"({"characterLimit":3})",
+                               u"ab", 2, 2, EditCase::Paste, u"e\u0301", u"ab"},
+                      EditCase{"EmojiFilterJudgesTheWholePasteBeforeTheCut",
+                               R"({"characterLimit":4,"emojisAllowed":false})", u"ab", 2, 2,
+                               EditCase::Paste, u"c\U0001F44D\U0001F3FDd", u"ab"},
                       EditCase{"NoLimit", R"({"characterLimit":0})", u"abcde", 5, 5, EditCase::Type,
                                u"f", u"abcdef"},
                       EditCase{"NegativeLimitLimitsNothing", R"({"characterLimit":-1})", u"abcde",
@@ -141,6 +152,68 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"SmartDashAtTheLimitReplacesTheHyphen", R"({"characterLimit":5})",
                                u"abcd-", 5, 5, EditCase::Type, u"-", u"abcd\u2014"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// --- The limit's cut and selections on character boundaries -----------------------------------
+
+TEST_F(TextSyncTest, ACutEditIsOneUndoStepWithTheCaretAfterWhatWentInReportedOnce) {
+  showAndWait(u"123", 3, 3, R"({"characterLimit":5})");
+  keyboard().paste(u"4567");
+  EXPECT_EQ(textOf(view()), u"12345");
+  EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{5, 5}));
+  std::vector<EngineCall> updates = textUpdates();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].text, "12345");
+  EXPECT_EQ(updates[0].start, 5);
+
+  ASSERT_TRUE(undoManagerOf(view()).undo());
+  EXPECT_EQ(textOf(view()), u"123");
+  EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{3, 3}));
+  EXPECT_FALSE(undoManagerOf(view()).canUndo()) << "the cut took the paste's place";
+  EXPECT_EQ(textUpdates().back().text, "123");
+}
+
+TEST_F(TextSyncTest, SelectionsTheBridgeSetsKeepOffSurrogatePairs) {
+  // A show's caret inside the emoji goes before it; the engine hears where with the next report.
+  showAndWait(u"hi\U0001F600", 3, 3);
+  EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{2, 2}));
+  keyboard().type(u"x");
+  EXPECT_EQ(textOf(view()), u"hix\U0001F600");
+  ASSERT_EQ(textUpdates().size(), 1u);
+  EXPECT_EQ(textUpdates()[0].start, 3);
+  EXPECT_EQ(textUpdates()[0].end, 3);
+
+  // The engine's updates: a range covers the pairs its ends fall in, a caret goes before one.
+  const struct {
+    int32_t start, end;
+    std::pair<int64_t, int64_t> selected;
+  } updates[] = {{2, 5, {1, 6}}, {5, 5, {4, 4}}, {5, 2, {4, 4}}, {3, 4, {3, 4}}};
+  for (const auto& u : updates) {
+    bridge().updateTextEdit(u"a\U0001F600b\U0001F600", u.start, u.end);
+    seconds(0.1);
+    EXPECT_EQ(viewSelection(), u.selected) << u.start << " " << u.end;
+  }
+
+  // A write-back's caret: the validator drops two units after the caret, which the caret rule
+  // takes to lie before it, so the caret it gives falls inside the pair.
+  showAndWait(u"a\U00020000--", 3, 3, R"({"characterValidation":3,"unicodeLetters":true})");
+  keyboard().type(u"b");
+  EXPECT_EQ(textOf(view()), u"a\U00020000b");
+  EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{1, 1}));
+  EXPECT_EQ(textUpdates().back().start, 1);
+}
+
+TEST_F(TextSyncTest, TheEmojiFilterJudgesOnlyTheFocusedInputsEdits) {
+  // What the platform fills into an input that lacks the focus (an autofilled password beside
+  // the focused name) is not the user's typing.
+  showAndWait(u"", 0, 0, R"({"emojisAllowed":false})");
+  UITextInput& input = view();
+  userDismisses();
+  ASSERT_FALSE(HeadlessTextInput::responder(input).isFirstResponder());
+  clearCalls();
+  HeadlessTextInput::replaceRange(input, {0, 0}, u"\U0001F600");
+  EXPECT_EQ(textOf(input), u"\U0001F600");
+  ASSERT_EQ(textUpdates().size(), 1u);
+}
 
 // --- Smart punctuation -----------------------------------------------------------------------
 
@@ -182,6 +255,23 @@ TEST_F(TextSyncTest, NoValidationReportsThePlatformsTextAndKeepsTheUndoHistory) 
   EXPECT_EQ(updates[2].start, 3);
   EXPECT_EQ(HeadlessUndoManager::actionCount(undoManagerOf(view())), 3u);
   EXPECT_EQ(internals().lastText(), u"a1.");
+}
+
+TEST_F(TextSyncTest, AValidationThatChangesNothingKeepsTheUndoHistory) {
+  showAndWait(u"", 0, 0, R"({"characterValidation":1})");
+  keyboard().type(u"12");
+  EXPECT_EQ(HeadlessUndoManager::actionCount(undoManagerOf(view())), 2u);
+  ASSERT_TRUE(undoManagerOf(view()).undo());
+  EXPECT_EQ(textUpdates().back().text, "1");
+}
+
+TEST_F(TextSyncTest, TheViewsUndoHistoryKeepsItsNewestThousandEdits) {
+  showAndWait(u"", 0, 0);
+  keyboard().type(std::u16string(1005, u'x'));
+  int undone = 0;
+  while (undoManagerOf(view()).undo()) ++undone;
+  EXPECT_EQ(undone, 1000);
+  EXPECT_EQ(textOf(view()), u"xxxxx");
 }
 
 class WriteBackTest : public TextSyncTest, public ::testing::WithParamInterface<int> {};

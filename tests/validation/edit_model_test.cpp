@@ -193,7 +193,9 @@ TEST(EditModelGrid, ReturnIsDoneUnlessTheLineTypeTakesLineBreaks) {
       {"abcd|", "\n", "done", 4},  // before the limit
       {"a|b", "\n", "a\n|b", 0, false, kNewLine},
       {"abcd|", "\n", "refused", 4, false, kNewLine},
-      {"ab|", "a\nb", "aba\nb|"},  // a paste holding a line break is no Return
+      {"ab|", "a\nb", "aba\nb|"},     // a paste holding a line break is no Return
+      {"ab|", "\nxy", "refused", 3},  // nor one cut down to a line break
+      {"ab|", "\nxy", "ab\n|", 3, false, kNewLine},
       {"ab|", "\r", "ab\r|"},
   });
 }

@@ -98,8 +98,8 @@ namespace Zel.Keyboard
         public bool? RichTextEditing { get; set; }
         public bool? EmojisAllowed { get; set; }
         public bool? HasNext { get; set; }
-        // In UTF-16 code units: an edit that would take a text already at the limit beyond it is
-        // refused (a shorter text may still take a paste that ends above it); 0 means no limit.
+        // The most UTF-16 code units the text may hold: an edit that would take it beyond is cut
+        // to what fits, on a character boundary, or refused when nothing fits; 0 means no limit.
         public int? CharacterLimit { get; set; }
         // Smart quotes and dashes while typing, never in a secure input; unset, the bridge turns
         // them off where a validation is in force.
