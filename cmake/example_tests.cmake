@@ -4,7 +4,8 @@
 set(_zel_examples ${PROJECT_SOURCE_DIR}/examples)
 set(_zel_compare ${PROJECT_SOURCE_DIR}/cmake/compare_output.cmake)
 
-foreach(_name login numeric_limit chat hex_colour hardware_keyboard dismissed pinyin_chat)
+foreach(_name login numeric_limit chat hex_colour hardware_keyboard dismissed pinyin_chat
+    limited_chat)
   add_test(NAME example.${_name} COMMAND zelkb play ${_zel_examples}/${_name}.jsonl
     --expect ${_zel_examples}/golden/${_name}.trace.jsonl)
 endforeach()

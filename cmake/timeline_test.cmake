@@ -11,7 +11,8 @@ else()
 endif()
 
 set(_zel_timeline_examples)
-foreach(_name login numeric_limit chat hex_colour hardware_keyboard dismissed pinyin_chat)
+foreach(_name login numeric_limit chat hex_colour hardware_keyboard dismissed pinyin_chat
+    limited_chat)
   list(APPEND _zel_timeline_examples ${PROJECT_SOURCE_DIR}/examples/${_name}.jsonl)
 endforeach()
 add_test(NAME timeline.browser
