@@ -602,10 +602,6 @@ TEST_F(UpdateLoopTest, ASecondInitialisationDuringARunningLoopGetsASecondChain) 
   EXPECT_THAT(callNames(), IsEmpty());
 }
 
-bool wholeController(ZELNativeKeyboard& keyboard) {
-  return ZELNativeKeyboardTestSeam(keyboard).wholeController();
-}
-
 // Strict turns between the main thread and an engine thread: at each of the main thread's
 // allocations the engine thread reaches for the shared controller as the engine would, and the
 // main thread goes on only once it has.
@@ -632,7 +628,7 @@ struct EngineTurns {
       {
         std::shared_ptr<ZELNativeKeyboard> keyboard = ZELNativeKeyboard::getInstance();
         reached.push_back(keyboard.get());
-        if (wholeController(*keyboard)) {
+        if (ZELNativeKeyboardTestSeam(*keyboard).wholeController()) {
           keyboard->hideKeyboard();
           keyboard->updateTextEdit(u"x", 1, 1);
         } else {
