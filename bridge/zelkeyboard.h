@@ -5,8 +5,10 @@
  * Selection positions count UTF-16 code units from the start of the text.
  *
  * Call ZELNativeKeyboard_initialize first, on the thread that runs the main loop. Before it,
- * every other ZELNativeKeyboard_ function does nothing. After it, the other functions may be
- * called from any thread. The callbacks always arrive on the main loop's thread.
+ * every other ZELNativeKeyboard_ function does nothing, but ZELNativeKeyboard_version and
+ * ZELNativeKeyboard_freeString, which need no initialisation (nor do the ZELUtil_ conversions).
+ * After it, the other functions may be called from any thread. The callbacks always arrive on
+ * the main loop's thread.
  *
  * A text handed to ZELTextEditUpdateCallback belongs to the engine: release it with
  * ZELNativeKeyboard_freeString once read. A null callback is never called.
@@ -92,7 +94,8 @@ ZEL_API void ZELNativeKeyboard_disableHardwareKeyboardUpdates(void) ZEL_NOEXCEPT
 /* Saves the user name and password typed into the autofill inputs for the domain. */
 ZEL_API void ZELNativeKeyboard_saveCredentials(const char* domain) ZEL_NOEXCEPT;
 
-/* Releases a text that a callback handed to the engine. Null does nothing. */
+/* Releases a text that a callback handed to the engine. Null does nothing. Needs no
+ * initialisation. */
 ZEL_API void ZELNativeKeyboard_freeString(char* text) ZEL_NOEXCEPT;
 
 /* The library's version, "MAJOR.MINOR.PATCH": a static string, not to be freed. An engine can
