@@ -6,7 +6,6 @@
 #include <cassert>
 #include <utility>
 
-#include "platform/dispatch/main_queue.h"
 #include "platform/foundation/main_thread.h"
 #include "platform/foundation/mutex.h"
 #include "platform/foundation/process_info.h"
@@ -42,13 +41,35 @@ double now() { return NSProcessInfo::processInfo().systemUptime(); }
 
 void ZELNativeKeyboard::performOnMainThread(std::function<void(ZELNativeKeyboard&)> change) {
   if (NSThread::isMainThread()) {
-    change(*this);
+    mainThread.assertHeld();
+    if (!retired_) change(*this);
     return;
   }
+  runOwnStep(0, std::move(change));
+}
+
+void ZELNativeKeyboard::runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step) {
   // Every controller is made shared (initialize), and the engine holds the one it calls.
-  std::shared_ptr<ZELNativeKeyboard> strong = shared_from_this();
-  dispatch_after(dispatch_time(0),
-                 [strong = std::move(strong), change = std::move(change)] { change(*strong); });
+  ZELUtil::runOnMainThread(
+      [self = shared_from_this(), step = std::move(step)] {
+        mainThread.assertHeld();  // a task of the main queue
+        if (!self->retired_) step(*self);
+      },
+      delay);
+}
+
+void ZELNativeKeyboard::retire() {
+  retired_ = true;
+  NSNotificationCenter::defaultCenter().removeObserver(shared_from_this());
+  // Delegates first, so that giving up the focus tells this controller nothing either.
+  const auto detach = [](auto& view) {
+    view->setDelegate(nullptr);
+    view->setMyDelegate(nullptr);
+    if (view->isFirstResponder()) view->resignFirstResponder();
+  };
+  detach(singleLineView_);
+  detach(multilineView_);
+  for (auto& [type, view] : autofillViews_) detach(view);
 }
 
 ZELNativeKeyboard::ZELNativeKeyboard() = default;
@@ -110,8 +131,9 @@ void ZELNativeKeyboard::initWithOnTextEditUpdate(const ZELEngineCallbacks& callb
     MutexLock lock(shared.lock);
     previous = std::exchange(shared.keyboard, self);
   }
-  // The previous controller goes here, outside the lock; its views stay in their window and,
-  // holding it only weakly, call nothing from now on.
+  // The previous controller goes here, outside the lock, calling nothing from now on, whatever
+  // tasks of its own are still pending.
+  if (previous) previous->retire();
   previous.reset();
 
   // The first check. An initialisation made from inside the hardware keyboard callback of the

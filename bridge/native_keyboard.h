@@ -167,8 +167,16 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
 
   // Runs change on the main thread: at once when called there, otherwise on a later turn of
   // the main queue, holding the controller until then. The flags and views that engine-facing
-  // operations touch are read by main-thread steps, so they change there too.
+  // operations touch are read by main-thread steps, so they change there too. A controller that
+  // a later initialisation replaced runs nothing.
   void performOnMainThread(std::function<void(ZELNativeKeyboard&)> change);
+  // Runs a step of this controller's own on the main thread after delay seconds, holding the
+  // controller until then; once a later initialisation has replaced it, the step does nothing.
+  void runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step);
+  // Called on the controller being replaced: from here on it calls nothing. It leaves the
+  // notifications and its views, which stay in their window without a delegate, and a view of
+  // its that has the focus gives it up, so the keyboard does not stay on an input nobody hears.
+  void retire() ZEL_REQUIRES(mainThread);
 
   // --- Core and update loop (native_keyboard.cpp) -----------------------------------------
   void initWithOnTextEditUpdate(const ZELEngineCallbacks& callbacks) ZEL_REQUIRES(mainThread);
@@ -294,6 +302,8 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   std::optional<ZELComposition> composition_ ZEL_GUARDED_BY(mainThread);
   ZELAskedEdit lastAskedEdit_ ZEL_GUARDED_BY(mainThread);
   std::optional<ZELPendingCut> pendingCut_ ZEL_GUARDED_BY(mainThread);
+  // A later initialisation replaced this controller (retire).
+  bool retired_ ZEL_GUARDED_BY(mainThread) = false;
   // The newest text edit update: set by engine threads (updateTextEdit), read by the update step.
   Mutex newestTextEditUpdateLock_;
   std::shared_ptr<ZELTextEditUpdateEvent> newestTextEditUpdateEventSafe_

@@ -119,19 +119,15 @@ void ZELNativeKeyboard::hideKeyboard() {
 }
 
 void ZELNativeKeyboard::restoreKeyboard() {
-  // The step keeps the controller alive until it has run, even across a re-initialisation.
-  auto self = shared_from_this();
-  ZELUtil::runOnMainThread(
-      [self] {
-        mainThread.assertHeld();
-        self->state_ = KeyboardState::PendingShow;
-        self->pendingStartTime_ = now();
-        self->visibleStartTime_ = now();
-        const auto view = self->currentView_;
-        view->requestFocus();
-        view->refreshInputViews();
-      },
-      0.1f);
+  runOwnStep(0.1f, [](ZELNativeKeyboard& keyboard) {
+    mainThread.assertHeld();
+    keyboard.state_ = KeyboardState::PendingShow;
+    keyboard.pendingStartTime_ = now();
+    keyboard.visibleStartTime_ = now();
+    const auto view = keyboard.currentView_;
+    view->requestFocus();
+    view->refreshInputViews();
+  });
 }
 
 void ZELNativeKeyboard::processKeyboardShowEvent(

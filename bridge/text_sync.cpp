@@ -311,20 +311,15 @@ void ZELNativeKeyboard::updateTextEdit(const std::u16string& text, int32_t selec
 }
 
 void ZELNativeKeyboard::requestTextEditUpdate() {
-  std::shared_ptr<ZELNativeKeyboard> self = shared_from_this();
-  ZELUtil::runOnMainThread(
-      [self] {
-        mainThread.assertHeld();
-        self->currentView_->requestFocus();
-        self->currentView_->refreshInputViews();
-        ZELUtil::runOnMainThread(
-            [self] {
-              mainThread.assertHeld();
-              self->currentView_->loseFocus();
-            },
-            kReleaseDelay);
-      },
-      kFocusDelay);
+  runOwnStep(kFocusDelay, [](ZELNativeKeyboard& keyboard) {
+    mainThread.assertHeld();
+    keyboard.currentView_->requestFocus();
+    keyboard.currentView_->refreshInputViews();
+    keyboard.runOwnStep(kReleaseDelay, [](ZELNativeKeyboard& later) {
+      mainThread.assertHeld();
+      later.currentView_->loseFocus();
+    });
+  });
 }
 
 void ZELNativeKeyboard::processTextEditUpdateEvent(

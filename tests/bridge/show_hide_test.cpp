@@ -442,17 +442,5 @@ TEST_F(ShowHideTest, RestoreTwiceWithinATenthRunsTwoSteps) {
   EXPECT_EQ(singleLine().keyboardType(), int64_t(UIKeyboardType::NumberPad));
 }
 
-TEST_F(ShowHideTest, RestoreKeepsItsControllerAliveAcrossAReinitialisation) {
-  std::weak_ptr<ZELNativeKeyboard> old = ZELNativeKeyboard::getInstance();
-  UITextInput* oldView = &singleLine();
-  bridge().restoreKeyboard();
-  initializeRecordingBridge();
-  ASSERT_FALSE(old.expired());
-
-  seconds(0.1);
-  EXPECT_EQ(focused(), oldView);
-  EXPECT_EQ(bridge().keyboardState(), KeyboardState::Hidden);  // the new controller is untouched
-}
-
 }  // namespace
 }  // namespace zel::testing

@@ -289,10 +289,11 @@ TEST_F(BadInput, ASecondInitialisationLeavesTheFirstControllerSilent) {
   initialize();
   EXPECT_TRUE(first.expired()) << "the first controller is released";
   heard.clear();
-  // The first controller's view still has the focus; typing into it reaches nobody.
-  perform(R"({"do":"type","text":"b"})");
-  perform(R"({"do":"delete"})");
-  perform(R"({"do":"return"})");
+  // The first controller's view gave up the focus: the user's keys reach no input and nobody.
+  for (const char* line :
+       {R"({"do":"type","text":"b"})", R"({"do":"delete"})", R"({"do":"return"})"}) {
+    EXPECT_EQ(ZELSim_perform(line), 2) << line;
+  }
   ZELSim_runFor(2);
   EXPECT_THAT(heard, IsEmpty());
 

@@ -1,0 +1,130 @@
+// A controller that a later initialisation replaced calls nothing: no callback of the engine's,
+// no focus for its views, whatever tasks of its own were still pending.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "bridge/zelkeyboard.h"
+#include "platform/headless/system_keyboard.h"
+#include "tests/bridge/bridge_fixture.h"
+
+namespace zel::testing {
+namespace {
+
+void compositionChanged(int32_t start, int32_t end) {
+  EngineCall c = callbacks::named("compositionChanged");
+  c.start = start;
+  c.end = end;
+  engine().record(std::move(c));
+}
+
+UITextInput* focused() { return SystemKeyboard::shared().focusedInput(); }
+
+class ReplacedControllerTest : public BridgeTest {
+ protected:
+  void SetUp() override {
+    BridgeTest::SetUp();
+    bridge().setCompositionCallback(compositionChanged);
+    bridge().enableUpdates();
+    bridge().enableHardwareKeyboardUpdates();
+    seconds(0.05);
+  }
+
+  // The new controller calls the engine through none of its callbacks, so that whatever the
+  // record holds from here on came from the one it replaced.
+  static void replace() {
+    old_ = ZELNativeKeyboard::getInstance();
+    ZELNativeKeyboard::initialize({});
+    clearCalls();
+  }
+
+  // Runs the clock to `until` seconds after SetUp in small steps, the user composing and
+  // typing into whatever has the focus at each; true when no input had the focus at any step.
+  static bool runWithNothingFocused(double until) {
+    bool none = true;
+    while (now() < until) {
+      if (UITextInput* input = focused()) {
+        none = false;
+        input->setMarkedText(u"ni");
+        input->insertText(u"你");
+      }
+      seconds(0.05);
+    }
+    return none && focused() == nullptr;
+  }
+
+  static inline std::weak_ptr<ZELNativeKeyboard> old_;
+};
+
+TEST_F(ReplacedControllerTest, ItsFocusLendingStepsFocusNothingAndReportNothing) {
+  // requestTextEditUpdate at 1.5 lends the focus at 1.6 and would take it back at 5.1; the
+  // replacement comes between.
+  seconds(1.45);
+  bridge().requestTextEditUpdate();
+  seconds(0.5);
+  ASSERT_NE(focused(), nullptr);
+  replace();
+  EXPECT_EQ(focused(), nullptr) << "its view gave the focus up";
+  EXPECT_TRUE(runWithNothingFocused(6));
+  EXPECT_TRUE(calls().empty()) << "no composition, text or cancel after the replacement";
+  EXPECT_TRUE(old_.expired()) << "released once its steps have run";
+}
+
+TEST_F(ReplacedControllerTest, PendingStepsOfItsOwnDoNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // what the old controller leaves pending
+  };
+  const Case cases[] = {
+      {"restoreKeyboard in the same instant", [] { bridge().restoreKeyboard(); }},
+      {"requestTextEditUpdate in the same instant", [] { bridge().requestTextEditUpdate(); }},
+      {"a shown keyboard", [] { showAndWait(u"abc", 3, 3); }},
+      {"a show still pending", [] { bridge().showKeyboard(u"abc", 3, 3, u"{}"); }},
+      {"a composition under way",
+       [] {
+         showAndWait(u"", 0, 0);
+         focused()->setMarkedText(u"abc");
+         bridge().restoreKeyboard();
+       }},
+      {"engine threads' requests still hopping",
+       [] {
+         std::thread([keyboard = ZELNativeKeyboard::getInstance()] {
+           keyboard->enableUpdates();
+           keyboard->disableHardwareKeyboardUpdates();
+           keyboard->setCompositionCallback(compositionChanged);
+           keyboard->saveCredentials(u"example.com");
+           keyboard->restoreKeyboard();
+         }).join();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.before();
+    replace();
+    EXPECT_TRUE(runWithNothingFocused(now() + 6));
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(old_.expired());
+  }
+}
+
+TEST_F(ReplacedControllerTest, ACredentialSaveAlreadyUnderWayStillStores) {
+  // What the user asked to keep was copied when the save was asked for; storing it calls nothing
+  // of the engine's.
+  internals().getViewForAutofill(1)->setText(u"anne");
+  internals().getViewForAutofill(2)->setText(u"secret");
+  bridge().saveCredentials(u"example.com");
+  replace();
+  seconds(1);
+  ASSERT_EQ(CredentialStore::shared().credentials().size(), 1u);
+  EXPECT_EQ(CredentialStore::shared().credentials()[0].account, u"anne");
+  EXPECT_TRUE(calls().empty());
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Saved credentials successfully"});
+}
+
+}  // namespace
+}  // namespace zel::testing
