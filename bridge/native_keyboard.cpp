@@ -72,6 +72,20 @@ void ZELNativeKeyboard::retire() {
   for (auto& [type, view] : autofillViews_) detach(view);
 }
 
+void ZELNativeKeyboard::setCompositionCallback(ZELCompositionChangedCallback onCompositionChanged) {
+  // Stored at once: a flood of settings queues one announcement, not a task each.
+  if (!unityCallback_->setCompositionChanged(onCompositionChanged)) return;
+  try {
+    runOwnStep(0, [](ZELNativeKeyboard& keyboard) {
+      mainThread.assertHeld();
+      keyboard.unityCallback_->announceComposition(keyboard.lastCompositionRange_);
+    });
+  } catch (...) {
+    unityCallback_->cancelAnnouncement();  // so that a later setting schedules one again
+    throw;
+  }
+}
+
 ZELNativeKeyboard::ZELNativeKeyboard() = default;
 ZELNativeKeyboard::~ZELNativeKeyboard() = default;
 

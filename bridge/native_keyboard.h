@@ -72,12 +72,6 @@ bool autofillTypeTakesPassword(int64_t autofillType);
 
 using AutofillViewMap = std::map<int64_t, std::shared_ptr<ZELSingleLineView>>;
 
-// A marked range as the engine hears it, in UTF-16 units; -1, -1 when no composition is active.
-struct ZELCompositionRange {
-  int32_t start = -1, end = -1;
-  friend bool operator==(const ZELCompositionRange&, const ZELCompositionRange&) = default;
-};
-
 // The view the last should-change question came from, and what it was about.
 struct ZELAskedEdit {
   const UITextInput* view = nullptr;  // compared only
@@ -128,7 +122,9 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   void updateTextEdit(const std::u16string& text, int32_t selectionStartPosition,
                       int32_t selectionEndPosition);
   void requestTextEditUpdate();
-  // Registers the engine's optional composition callback, or none.
+  // Registers the engine's optional composition callback, or none, at once: the main thread
+  // reads the newest. A callback set anew hears the composition's current range on a later turn
+  // of the main queue when it is not what a composition callback was last told.
   void setCompositionCallback(ZELCompositionChangedCallback onCompositionChanged);
   void enableHardwareKeyboardUpdates();
   void disableHardwareKeyboardUpdates();
@@ -269,7 +265,9 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   // shared and engine threads then post to, and the newest text edit update, which has its lock.
   std::shared_ptr<ZELThreadsafeQueue> unityEventQueue_;
   std::shared_ptr<ZELIUnityEvent> currentEvent_ ZEL_GUARDED_BY(mainThread);
-  std::shared_ptr<ZELUnityCallback> unityCallback_ ZEL_GUARDED_BY(mainThread);
+  // Set before the controller is shared, like the queue; its calls of the engine are the main
+  // thread's, and the composition callback is registered through it from any thread.
+  std::shared_ptr<ZELUnityCallback> unityCallback_;
   ZELRepeatingStep updateLoop_ ZEL_GUARDED_BY(mainThread){&ZELNativeKeyboard::updateStep,
                                                           kUpdateInterval};
   ZELRepeatingStep hardwareKeyboardPoll_ ZEL_GUARDED_BY(mainThread){

@@ -283,14 +283,6 @@ void ZELNativeKeyboard::textFieldDidDelete() {
   unityCallback_->onSpecialKeyPressed(kDeleteKeyCode);
 }
 
-void ZELNativeKeyboard::setCompositionCallback(ZELCompositionChangedCallback onCompositionChanged) {
-  // The callback table is read on the main thread only.
-  performOnMainThread([onCompositionChanged](ZELNativeKeyboard& keyboard) {
-    mainThread.assertHeld();
-    keyboard.unityCallback_->setCompositionChanged(onCompositionChanged);
-  });
-}
-
 void ZELNativeKeyboard::reportComposition(const std::u16string& text,
                                           const std::optional<UITextRange>& marked) {
   const ZELSelection heard = ZELEditModel::compositionRangeForEngine(text, spanOf(marked));

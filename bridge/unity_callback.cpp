@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "platform/foundation/utf.h"
 
@@ -77,7 +78,30 @@ void ZELUnityCallback::onHardwareKeyboardChanged(int32_t flag) {
 }
 
 void ZELUnityCallback::onCompositionChanged(int32_t start, int32_t end) {
-  if (callbacks_.onCompositionChanged != nullptr) callbacks_.onCompositionChanged(start, end);
+  ZELCompositionChangedCallback callback = nullptr;
+  {
+    MutexLock lock(compositionLock_);
+    callback = compositionChanged_;
+  }
+  if (callback == nullptr) return;
+  heard_ = {start, end};
+  callback(start, end);
+}
+
+bool ZELUnityCallback::setCompositionChanged(ZELCompositionChangedCallback callback) {
+  MutexLock lock(compositionLock_);
+  compositionChanged_ = callback;
+  return !std::exchange(announcementPending_, true);
+}
+
+void ZELUnityCallback::announceComposition(ZELCompositionRange current) {
+  cancelAnnouncement();  // a setting from here on asks for another
+  if (current != heard_) onCompositionChanged(current.start, current.end);
+}
+
+void ZELUnityCallback::cancelAnnouncement() {
+  MutexLock lock(compositionLock_);
+  announcementPending_ = false;
 }
 
 namespace Extensions {

@@ -64,7 +64,10 @@ ZEL_API void ZELNativeKeyboard_initialize(
  * onTextEditUpdate of the same change, and with -1, -1 as soon as the composition ends. While a
  * show or hide request is pending, text changes are not reported, and neither is a new range:
  * it comes with the next reported change. A later ZELNativeKeyboard_initialize starts without
- * one. Without it compositions are handled the same way, only not reported. */
+ * one. Without it compositions are handled the same way, only not reported. A callback
+ * registered anew is called on the main loop's next turn with the current range when that is
+ * not the range a composition callback was last called with (so an engine that unregistered
+ * during a composition hears on registering again that it ended). */
 ZEL_API void ZELNativeKeyboard_setCompositionCallback(
     ZELCompositionChangedCallback onCompositionChanged) ZEL_NOEXCEPT;
 

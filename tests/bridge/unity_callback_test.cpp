@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/main_thread.h"
 #include "platform/foundation/utf.h"
+#include "platform/headless/main_loop.h"
 
 namespace zel {
 namespace {
@@ -54,9 +56,18 @@ void hardwareKeyboardChanged(bool connected) {
   EXPECT_LE(byte, 1) << "the engine must see 0 or 1";
 }
 
+void compositionChanged(int32_t start, int32_t end) {
+  received.names.push_back("compositionChanged " + std::to_string(start) + " " +
+                           std::to_string(end));
+}
+
 class UnityCallbackTest : public ::testing::Test {
  protected:
-  void SetUp() override { received = {}; }
+  // The table calls the engine on the main thread: this one.
+  void SetUp() override {
+    MainLoop::main().reset();
+    received = {};
+  }
   void TearDown() override {
     for (const char* buffer : received.buffers) std::free(const_cast<char*>(buffer));
     received = {};
@@ -75,6 +86,7 @@ class UnityCallbackTest : public ::testing::Test {
 };
 
 TEST_F(UnityCallbackTest, EachOperationCallsItsOwnPointerOnceWithItsArgument) {
+  mainThread.assertHeld();
   callback.onKeyboardShow();
   callback.onKeyboardHide();
   callback.onKeyboardDone();
@@ -94,6 +106,7 @@ TEST_F(UnityCallbackTest, EachOperationCallsItsOwnPointerOnceWithItsArgument) {
 }
 
 TEST_F(UnityCallbackTest, TextReachesTheEngineAsNulTerminatedUtf8) {
+  mainThread.assertHeld();
   struct Case {
     const char* name;
     std::u16string text;
@@ -151,6 +164,7 @@ TEST(ToUnityBuffer, AgreesWithTheLossyConversionUpToTheFirstNul) {
 }
 
 TEST_F(UnityCallbackTest, EveryCallHandsOverAFreshBuffer) {
+  mainThread.assertHeld();
   callback.onTextEditUpdate(u"same", 4, 4);
   callback.onTextEditUpdate(u"same", 4, 4);
   ASSERT_EQ(received.buffers.size(), 2u);
@@ -161,6 +175,7 @@ TEST_F(UnityCallbackTest, EveryCallHandsOverAFreshBuffer) {
 }
 
 TEST_F(UnityCallbackTest, HardwareKeyboardFlagPassesOnlyItsLowestBit) {
+  mainThread.assertHeld();
   const std::vector<std::pair<int32_t, bool>> cases = {{0, false}, {1, true},      {2, false},
                                                        {3, true},  {0x100, false}, {-1, true}};
   for (const auto& [flag, expected] : cases) {
@@ -173,7 +188,38 @@ TEST_F(UnityCallbackTest, HardwareKeyboardFlagPassesOnlyItsLowestBit) {
   EXPECT_EQ(received.flags.back(), false);
 }
 
+TEST_F(UnityCallbackTest, ACompositionCallbackSetAnewHearsWhatNoCallbackWasTold) {
+  mainThread.assertHeld();
+  using Names = std::vector<std::string>;
+  // Any number of settings before the announcement runs ask for it once.
+  EXPECT_TRUE(callback.setCompositionChanged(compositionChanged));
+  EXPECT_FALSE(callback.setCompositionChanged(compositionChanged));
+  callback.announceComposition({});
+  EXPECT_TRUE(received.names.empty()) << "no composition, and none was told";
+
+  callback.onCompositionChanged(0, 2);
+  // Unregistered while the composition ends: nobody hears the end, until a callback is set.
+  EXPECT_TRUE(callback.setCompositionChanged(nullptr));
+  callback.onCompositionChanged(-1, -1);
+  callback.announceComposition({});
+  EXPECT_TRUE(callback.setCompositionChanged(compositionChanged));
+  callback.announceComposition({});
+  EXPECT_EQ(received.names, (Names{"compositionChanged 0 2", "compositionChanged -1 -1"}));
+
+  // Set again with nothing new: nothing more.
+  EXPECT_TRUE(callback.setCompositionChanged(compositionChanged));
+  callback.announceComposition({});
+  EXPECT_EQ(received.names.size(), 2u);
+  // A composition that began meanwhile is told too.
+  callback.setCompositionChanged(nullptr);
+  callback.setCompositionChanged(compositionChanged);
+  callback.announceComposition({1, 3});
+  EXPECT_EQ(received.names.back(), "compositionChanged 1 3");
+}
+
 TEST(UnityCallbackNull, NullPointersAreNeverCalled) {
+  MainLoop::main().reset();
+  mainThread.assertHeld();
   received = {};
   ZELUnityCallback none(ZELEngineCallbacks{});
   none.onTextEditUpdate(u"text", 0, 4);
