@@ -1,6 +1,7 @@
 // Scenario lines fed to the player.
 //
-// Checks: the player answers 0, or 2 with a message naming the line; every trace line is a JSON
+// Checks: the player answers 0, or 2 with a message naming the line; a success writes only
+// warnings, each naming its line or the whole session; every trace line is a JSON
 // object whose "at" never goes back and which holds exactly one of a callback, a log line, a
 // credential write or a state; a credential write carries the password's length, never the
 // password.
@@ -24,6 +25,14 @@ void require(bool holds, const char* what, const std::string& detail = {}) {
   if (holds) return;
   std::fprintf(stderr, "player invariant broken: %s\n%s\n", what, detail.c_str());
   std::abort();
+}
+
+// A message as the player writes it: "-:LINE: text" for a line, "-: text" for the whole session.
+bool namesItsPlace(std::string_view message) {
+  if (message.rfind("-: ", 0) == 0) return message.size() > 3;
+  if (message.rfind("-:", 0) != 0) return false;
+  const size_t digits = message.find_first_not_of("0123456789", 2);
+  return digits > 2 && digits != std::string_view::npos && message.compare(digits, 2, ": ") == 0;
 }
 
 // Scenarios that ask for hours of virtual time or millions of key presses are slow, not wrong:
@@ -57,14 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status = zel::sim::play(in, trace, err, options);
 
   require(status == 0 || status == 2, "status other than 0 or 2");
+  std::istringstream messages(err.str());
+  std::string message;
+  while (std::getline(messages, message))
+    require(namesItsPlace(message), "a message that names neither its line nor the session",
+            message);
   if (status == 2) {
-    const std::string& message = err.str();
-    size_t digits = message.find_first_not_of("0123456789", 2);
-    require(message.rfind("-:", 0) == 0 && digits > 2 && digits != std::string::npos &&
-                message.compare(digits, 2, ": ") == 0,
-            "an error without its line number", message);
-  } else
-    require(err.str().empty(), "a message on standard error after success", err.str());
+    // The error is the last message, and names its line.
+    const std::string& all = err.str();
+    const size_t last = all.rfind('\n', all.size() >= 2 ? all.size() - 2 : 0);
+    const std::string error = last == std::string::npos ? all : all.substr(last + 1);
+    require(error.size() > 2 && error[2] >= '0' && error[2] <= '9',
+            "an error without its line number", all);
+  }
 
   std::istringstream lines(trace.str());
   std::string text;
