@@ -17,6 +17,12 @@ class ZELIUnityEvent {
  public:
   virtual ~ZELIUnityEvent() = default;
   virtual int32_t getType() const = 0;
+  // Whether this request, posted after `queued` (right after it when `adjacent`), leaves it
+  // nothing to do, so that a queue of requests may let `queued` go.
+  virtual bool supersedes(const ZELIUnityEvent& queued, bool adjacent) const {
+    (void)queued, (void)adjacent;
+    return false;
+  }
 };
 
 class ZELTextEditUpdateEvent : public ZELIUnityEvent {
@@ -28,6 +34,11 @@ class ZELTextEditUpdateEvent : public ZELIUnityEvent {
         selectionStartPosition_(selectionStartPosition),
         selectionEndPosition_(selectionEndPosition) {}
   int32_t getType() const override { return static_cast<int32_t>(EventType::TextEditUpdate); }
+  // Only the newest text edit update is ever applied, wherever the older ones stand.
+  bool supersedes(const ZELIUnityEvent& queued, bool adjacent) const override {
+    (void)adjacent;
+    return dynamic_cast<const ZELTextEditUpdateEvent*>(&queued) != nullptr;
+  }
 
   const std::u16string& text() const { return text_; }
   int32_t selectionStartPosition() const { return selectionStartPosition_; }
@@ -69,6 +80,10 @@ class ZELKeyboardShowEvent : public ZELIUnityEvent {
 class ZELKeyboardHideEvent : public ZELIUnityEvent {
  public:
   int32_t getType() const override { return static_cast<int32_t>(EventType::KeyboardHide); }
+  // Hiding twice in a row is hiding once.
+  bool supersedes(const ZELIUnityEvent& queued, bool adjacent) const override {
+    return adjacent && dynamic_cast<const ZELKeyboardHideEvent*>(&queued) != nullptr;
+  }
 };
 
 }  // namespace zel

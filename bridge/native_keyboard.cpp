@@ -23,6 +23,9 @@ constexpr double kHiddenViewWidth = 250;
 constexpr double kHiddenViewHeight = 50;
 // How long a show or hide may wait for the system keyboard before the engine is told anyway.
 constexpr double kPendingTimeLimit = 1.5;
+// Far more requests than an engine posts between two steps, superseded ones let go; past it, a
+// flood gives way oldest first, so a step's work and the queue's memory stay bounded.
+constexpr uint64_t kEventQueueCapacity = 64;
 
 // The shared controller, read from any thread.
 struct SharedInstance {
@@ -103,7 +106,7 @@ std::shared_ptr<ZELNativeKeyboard> ZELNativeKeyboard::getInstance() {
 void ZELNativeKeyboard::initWithOnTextEditUpdate(const ZELEngineCallbacks& callbacks) {
   std::shared_ptr<ZELNativeKeyboard> self = shared_from_this();
 
-  unityEventQueue_ = std::make_shared<ZELThreadsafeQueue>();
+  unityEventQueue_ = std::make_shared<ZELThreadsafeQueue>(kEventQueueCapacity);
   unityCallback_ = std::make_shared<ZELUnityCallback>(callbacks);
   textValidator_ = std::make_shared<ZELTextValidator>();
   state_ = KeyboardState::Hidden;

@@ -25,7 +25,11 @@ ZELThreadsafeQueue::~ZELThreadsafeQueue() { releaseChain(std::move(firstNode_));
 void ZELThreadsafeQueue::enqueue(std::shared_ptr<ZELIUnityEvent> value) {
   auto node = std::make_unique<ZELQueueNode>(std::move(value));
   node->fromMainThread = NSThread::isMainThread();
+  // Values that leave here are released after the lock (declared before it).
+  std::unique_ptr<ZELQueueNode> superseded, oldest;
   MutexLock lock(queueLock_);
+  if (requests_ && node->value) superseded = takeSupersededLocked(*node->value);
+  if (count_ >= capacity_) oldest = unlinkLocked(firstNode_.get());
   node->number = enqueued_++;
   ZELQueueNode* added = node.get();
   if (!firstNode_) {
@@ -51,6 +55,15 @@ std::unique_ptr<ZELQueueNode> ZELThreadsafeQueue::unlinkLocked(ZELQueueNode* nod
   taken->previous = nullptr;
   --count_;
   return taken;
+}
+
+std::unique_ptr<ZELQueueNode> ZELThreadsafeQueue::takeSupersededLocked(
+    const ZELIUnityEvent& newer) {
+  // The capacity bounds this walk.
+  for (ZELQueueNode* node = lastNode_; node != nullptr; node = node->previous) {
+    if (node->value && newer.supersedes(*node->value, node == lastNode_)) return unlinkLocked(node);
+  }
+  return nullptr;
 }
 
 std::shared_ptr<ZELIUnityEvent> ZELThreadsafeQueue::dequeue() {

@@ -2,6 +2,10 @@
 // The locked first-in first-out queue through which the engine's requests reach the main thread.
 // Every operation holds queueLock for its whole run. A node owns the node after it; the link back
 // is plain, so no pair of nodes keeps itself alive and a leaving node is released at once.
+//
+// A queue of requests (made with a capacity) stays bounded however fast engine threads post: a
+// value enqueued lets go a queued one that it supersedes (ZELIUnityEvent::supersedes), and when
+// the queue holds `capacity` values, the oldest gives way to it.
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +28,8 @@ class ZELQueueNode {
 
 class ZELThreadsafeQueue {
  public:
-  ZELThreadsafeQueue() = default;
+  ZELThreadsafeQueue() = default;  // every value kept, however many
+  explicit ZELThreadsafeQueue(uint64_t capacity) : capacity_(capacity), requests_(true) {}
   ~ZELThreadsafeQueue();  // iterative, so a long chain cannot exhaust the stack
   ZELThreadsafeQueue(const ZELThreadsafeQueue&) = delete;
   ZELThreadsafeQueue& operator=(const ZELThreadsafeQueue&) = delete;
@@ -45,6 +50,8 @@ class ZELThreadsafeQueue {
   bool checkInvariants() const;
 
  private:
+  const uint64_t capacity_ = UINT64_MAX;  // at least 1
+  const bool requests_ = false;
   mutable Mutex queueLock_;
   // The nodes in the chain, too, are reached only under the lock.
   std::unique_ptr<ZELQueueNode> firstNode_ ZEL_GUARDED_BY(queueLock_) ZEL_PT_GUARDED_BY(queueLock_);
@@ -54,6 +61,9 @@ class ZELThreadsafeQueue {
 
   // Takes `node` out of the chain.
   std::unique_ptr<ZELQueueNode> unlinkLocked(ZELQueueNode* node) ZEL_REQUIRES(queueLock_);
+  // Takes out the newest queued value that `newer` supersedes, if any.
+  std::unique_ptr<ZELQueueNode> takeSupersededLocked(const ZELIUnityEvent& newer)
+      ZEL_REQUIRES(queueLock_);
 };
 
 }  // namespace zel

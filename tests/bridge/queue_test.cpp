@@ -122,6 +122,35 @@ TEST(ThreadsafeQueue, LeavingAndClearingReleaseTheEvents) {
   EXPECT_TRUE(queue.checkInvariants());
 }
 
+TEST(ThreadsafeQueue, AQueueOfRequestsLetsSupersededValuesAndThenTheOldestGo) {
+  ZELThreadsafeQueue queue(4);
+  auto text1 = textEdit(u"1"), text2 = textEdit(u"2");
+  auto show1 = std::make_shared<ZELKeyboardShowEvent>(u"a", 0, 0, nullptr);
+  auto show2 = std::make_shared<ZELKeyboardShowEvent>(u"b", 0, 0, nullptr);
+  auto hide1 = std::make_shared<ZELKeyboardHideEvent>();
+  auto hide2 = std::make_shared<ZELKeyboardHideEvent>();
+  auto hide3 = std::make_shared<ZELKeyboardHideEvent>();
+  const std::weak_ptr<ZELIUnityEvent> gone[] = {text1, hide1, show1};
+
+  queue.enqueue(std::exchange(text1, nullptr));
+  queue.enqueue(std::exchange(show1, nullptr));
+  queue.enqueue(std::exchange(hide1, nullptr));
+  queue.enqueue(hide2);  // a hide right after a hide
+  queue.enqueue(text2);  // the newest text edit, wherever the older one stands
+  queue.enqueue(hide3);  // not right after the other hide
+  EXPECT_EQ(queue.getCount(), 4u);
+  queue.enqueue(show2);  // full: the oldest gives way
+  EXPECT_EQ(queue.getCount(), 4u);
+  EXPECT_TRUE(queue.checkInvariants());
+  for (const auto& weak : gone) EXPECT_TRUE(weak.expired()) << "released when let go";
+
+  for (const std::shared_ptr<ZELIUnityEvent>& expected :
+       std::vector<std::shared_ptr<ZELIUnityEvent>>{hide2, text2, hide3, show2}) {
+    EXPECT_EQ(queue.dequeue(), expected);
+  }
+  EXPECT_TRUE(queue.checkInvariants());
+}
+
 TEST(ThreadsafeQueue, AMillionEventsAreReleasedWithoutDeepRecursion) {
   auto event = textEdit(u"e");
   {
