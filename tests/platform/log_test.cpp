@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,9 +64,13 @@ TEST(Log, LinesFromManyThreadsAllArrive) {
 TEST(Log, CapturesMayComeAndGoWhileOtherThreadsLog) {
   std::atomic<bool> done{false};
   LogCapture outer;
+  std::latch logging(1);
   std::thread writer([&] {
+    NSLog("busy");
+    logging.count_down();
     while (!done.load()) NSLog("busy");
   });
+  logging.wait();  // the captures below come and go while the writer is surely at work
   for (int i = 0; i < 200; ++i) {
     LogCapture transient;  // destroyed while lines may still be on their way to it
   }

@@ -27,13 +27,19 @@ std::atomic<long> gAllocations{0};
 // GCC pairs the replaced new with the library's delete when it inlines; both are replaced here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
+// The nothrow forms too, which the library's temporary buffers take: a sanitizer's own would be
+// paired with the delete replaced here.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new(std::size_t size) {
+  if (void* p = operator new(size, std::nothrow)) return p;
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace zel {
