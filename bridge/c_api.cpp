@@ -1,11 +1,15 @@
 // The engine-facing C ABI over the shared controller.
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "bridge/native_keyboard.h"
+#include "bridge/out_of_memory.h"
 #include "bridge/zelkeyboard.h"
 #include "platform/foundation/utf.h"
 #include "validation/util.h"
@@ -23,6 +27,20 @@ std::shared_ptr<zel::ZELNativeKeyboard> controller() {
   return zel::ZELNativeKeyboard::getInstance();
 }
 
+// Runs one of the engine's calls on the shared controller, if there is one. Memory that runs out
+// for it (the engine's text, the request's event, a task it schedules) drops the call, and the
+// log names it, since the call returns nothing. The line is built without allocating.
+template <class Call>
+void onController(const char* name, Call call) noexcept {
+  try {
+    if (auto c = controller()) call(*c);
+  } catch (const std::bad_alloc&) {
+    std::array<char, 96> line{};
+    std::snprintf(line.data(), line.size(), "Out of memory: %s dropped", name);
+    zel::logOutOfMemory(line.data());
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -34,66 +52,75 @@ void ZELNativeKeyboard_initialize(
     ZELSpecialKeyPressedCallback onKeyboardDelete,
     ZELKeyboardHeightChangedCallback onKeyboardHeightChanged,
     ZELHardwareKeyboardChangedCallback onHardwareKeyboardChanged) noexcept {
-  // Without a composition callback: the engine registers that one afterwards.
-  zel::ZELNativeKeyboard::initialize({.onTextEditUpdate = onTextEditUpdate,
-                                      .onKeyboardShow = onKeyboardShow,
-                                      .onKeyboardHide = onKeyboardHide,
-                                      .onKeyboardDone = onKeyboardDone,
-                                      .onKeyboardNext = onKeyboardNext,
-                                      .onKeyboardCancel = onKeyboardCancel,
-                                      .onKeyboardDelete = onKeyboardDelete,
-                                      .onKeyboardHeightChanged = onKeyboardHeightChanged,
-                                      .onHardwareKeyboardChanged = onHardwareKeyboardChanged});
+  // Without a composition callback: the engine registers that one afterwards. Running out of
+  // memory part way leaves the previous controller shared.
+  try {
+    zel::ZELNativeKeyboard::initialize({.onTextEditUpdate = onTextEditUpdate,
+                                        .onKeyboardShow = onKeyboardShow,
+                                        .onKeyboardHide = onKeyboardHide,
+                                        .onKeyboardDone = onKeyboardDone,
+                                        .onKeyboardNext = onKeyboardNext,
+                                        .onKeyboardCancel = onKeyboardCancel,
+                                        .onKeyboardDelete = onKeyboardDelete,
+                                        .onKeyboardHeightChanged = onKeyboardHeightChanged,
+                                        .onHardwareKeyboardChanged = onHardwareKeyboardChanged});
+  } catch (const std::bad_alloc&) {
+    zel::logOutOfMemory("Out of memory: ZELNativeKeyboard_initialize dropped");
+  }
 }
 
 void ZELNativeKeyboard_setCompositionCallback(
     ZELCompositionChangedCallback onCompositionChanged) noexcept {
-  if (auto c = controller()) c->setCompositionCallback(onCompositionChanged);
+  onController(__func__,
+               [&](zel::ZELNativeKeyboard& c) { c.setCompositionCallback(onCompositionChanged); });
 }
 
 void ZELNativeKeyboard_enableUpdates(void) noexcept {
-  if (auto c = controller()) c->enableUpdates();
+  onController(__func__, [&](zel::ZELNativeKeyboard& c) { c.enableUpdates(); });
 }
 
 void ZELNativeKeyboard_disableUpdates(void) noexcept {
-  if (auto c = controller()) c->disableUpdates();
+  onController(__func__, [&](zel::ZELNativeKeyboard& c) { c.disableUpdates(); });
 }
 
 void ZELNativeKeyboard_showKeyboard(const char* text, int32_t selectionStart, int32_t selectionEnd,
                                     const char* configurationJSON) noexcept {
-  if (auto c = controller()) {
-    c->showKeyboard(engineString(text), selectionStart, selectionEnd,
-                    engineString(configurationJSON));
-  }
+  onController(__func__, [&](zel::ZELNativeKeyboard& c) {
+    c.showKeyboard(engineString(text), selectionStart, selectionEnd,
+                   engineString(configurationJSON));
+  });
 }
 
 void ZELNativeKeyboard_hideKeyboard(void) noexcept {
-  if (auto c = controller()) c->hideKeyboard();
+  onController(__func__, [&](zel::ZELNativeKeyboard& c) { c.hideKeyboard(); });
 }
 
 void ZELNativeKeyboard_restoreKeyboard(void) noexcept {
-  if (auto c = controller()) c->restoreKeyboard();
+  onController(__func__, [&](zel::ZELNativeKeyboard& c) { c.restoreKeyboard(); });
 }
 
 void ZELNativeKeyboard_updateTextEdit(const char* text, int32_t selectionStart,
                                       int32_t selectionEnd) noexcept {
-  if (auto c = controller()) c->updateTextEdit(engineString(text), selectionStart, selectionEnd);
+  onController(__func__, [&](zel::ZELNativeKeyboard& c) {
+    c.updateTextEdit(engineString(text), selectionStart, selectionEnd);
+  });
 }
 
 void ZELNativeKeyboard_requestTextEditUpdate(void) noexcept {
-  if (auto c = controller()) c->requestTextEditUpdate();
+  onController(__func__, [&](zel::ZELNativeKeyboard& c) { c.requestTextEditUpdate(); });
 }
 
 void ZELNativeKeyboard_enableHardwareKeyboardUpdates(void) noexcept {
-  if (auto c = controller()) c->enableHardwareKeyboardUpdates();
+  onController(__func__, [&](zel::ZELNativeKeyboard& c) { c.enableHardwareKeyboardUpdates(); });
 }
 
 void ZELNativeKeyboard_disableHardwareKeyboardUpdates(void) noexcept {
-  if (auto c = controller()) c->disableHardwareKeyboardUpdates();
+  onController(__func__, [&](zel::ZELNativeKeyboard& c) { c.disableHardwareKeyboardUpdates(); });
 }
 
 void ZELNativeKeyboard_saveCredentials(const char* domain) noexcept {
-  if (auto c = controller()) c->saveCredentials(engineString(domain));
+  onController(__func__,
+               [&](zel::ZELNativeKeyboard& c) { c.saveCredentials(engineString(domain)); });
 }
 
 const char* ZELNativeKeyboard_version(void) noexcept { return ZELKEYBOARD_VERSION_STRING; }

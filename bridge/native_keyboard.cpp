@@ -4,8 +4,10 @@
 #include "bridge/native_keyboard.h"
 
 #include <cassert>
+#include <new>
 #include <utility>
 
+#include "bridge/out_of_memory.h"
 #include "platform/foundation/main_thread.h"
 #include "platform/foundation/mutex.h"
 #include "platform/foundation/process_info.h"
@@ -242,24 +244,31 @@ void ZELNativeKeyboard::update() {
   currentEvent_ = nullptr;
   while (std::shared_ptr<ZELIUnityEvent> event = popEvent(mark)) {
     currentEvent_ = event;
-    // The queue is open to any event: one that claims a type it does not have is skipped too.
-    switch (static_cast<EventType>(event->getType())) {
-      case EventType::TextEditUpdate:
-        if (auto textEdit = std::dynamic_pointer_cast<ZELTextEditUpdateEvent>(event))
-          processTextEditUpdateEvent(textEdit);
-        currentEvent_ = nullptr;
-        break;
-      case EventType::KeyboardShow:
-        if (auto show = std::dynamic_pointer_cast<ZELKeyboardShowEvent>(event))
-          processKeyboardShowEvent(show);
-        break;
-      case EventType::KeyboardHide:
-        if (auto hide = std::dynamic_pointer_cast<ZELKeyboardHideEvent>(event))
-          processKeyboardHideEvent(hide);
-        break;
-      default:
-        // Skipped; it stays current until the next drain.
-        break;
+    // A request whose text does not fit once more (into the view, as the last one exchanged) is
+    // dropped and stays current until the next drain, like one of no known type; the loop and
+    // the requests after it go on.
+    try {
+      // The queue is open to any event: one that claims a type it does not have is skipped too.
+      switch (static_cast<EventType>(event->getType())) {
+        case EventType::TextEditUpdate:
+          if (auto textEdit = std::dynamic_pointer_cast<ZELTextEditUpdateEvent>(event))
+            processTextEditUpdateEvent(textEdit);
+          currentEvent_ = nullptr;
+          break;
+        case EventType::KeyboardShow:
+          if (auto show = std::dynamic_pointer_cast<ZELKeyboardShowEvent>(event))
+            processKeyboardShowEvent(show);
+          break;
+        case EventType::KeyboardHide:
+          if (auto hide = std::dynamic_pointer_cast<ZELKeyboardHideEvent>(event))
+            processKeyboardHideEvent(hide);
+          break;
+        default:
+          // Skipped; it stays current until the next drain.
+          break;
+      }
+    } catch (const std::bad_alloc&) {
+      logOutOfMemory(kEventOutOfMemory);
     }
   }
 

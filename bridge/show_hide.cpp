@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 
 #include "bridge/native_keyboard.h"
+#include "bridge/out_of_memory.h"
 #include "platform/foundation/main_thread.h"
 #include "platform/foundation/process_info.h"
 #include "platform/uikit/text_input.h"
@@ -107,8 +109,14 @@ void ZELNativeKeyboard::showKeyboard(const std::u16string& text, int32_t selecti
   // Parsed here, on the caller's thread, so the event is complete before it is posted. Only its
   // top-level scalars are read, so only those are kept.
   std::shared_ptr<const ZELNativeKeyboardConfiguration> configuration;
-  if (const auto json = readJSONText(configurationJSON, ZELJSONReadingTopLevelScalarsOnly)) {
-    configuration = std::make_shared<const ZELNativeKeyboardConfiguration>(*json);
+  try {
+    if (const auto json = readJSONText(configurationJSON, ZELJSONReadingTopLevelScalarsOnly)) {
+      configuration = std::make_shared<const ZELNativeKeyboardConfiguration>(*json);
+    }
+  } catch (const std::bad_alloc&) {
+    // Anywhere in it, its character validator's rules included: taken as a text that does not
+    // read, so the keyboard still comes up, with the defaults.
+    logOutOfMemory(kConfigurationOutOfMemory);
   }
   unityEventQueue_->enqueue(std::make_shared<ZELKeyboardShowEvent>(
       text, selectionStartPosition, selectionEndPosition, std::move(configuration)));

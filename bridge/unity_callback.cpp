@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bridge/out_of_memory.h"
 #include "platform/foundation/utf.h"
 
 namespace zel {
@@ -29,7 +30,10 @@ void ZELUnityCallback::onTextEditUpdate(const std::u16string& text, int32_t star
   std::size_t visible = 0;
   char* buffer = toUnityBuffer(text, visible);
   // Without a buffer there is nothing the engine could read; it hears of the next change.
-  if (buffer == nullptr) return;
+  if (buffer == nullptr) {
+    logOutOfMemory(kHandoverOutOfMemory);
+    return;
+  }
   // The engine sees the text only up to its first U+0000, so a selection past that point is
   // brought back to the end of what it sees.
   if (visible < text.size()) {

@@ -33,8 +33,10 @@ namespace {
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 
-void fail(NSError* error, std::string description) {
-  if (error) error->localizedDescription = std::move(description);
+void fail(NSError* error, std::string description, int64_t code = NSPropertyListReadCorruptError) {
+  if (!error) return;
+  error->code = code;
+  error->localizedDescription = std::move(description);
 }
 
 // A strict reader of JSON text (RFC 8259) into nlohmann values. Iterative: nesting costs no
@@ -431,7 +433,7 @@ std::shared_ptr<JSONValue> NSJSONSerialization::JSONObjectWithData(std::string_v
     }
     return value;
   } catch (const std::bad_alloc&) {
-    fail(error, "The JSON text is too large to read.");
+    fail(error, "The JSON text is too large to read.", ZELJSONReadingOutOfMemoryError);
   }
   return nullptr;
 }

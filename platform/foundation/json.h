@@ -7,7 +7,8 @@
 // neither an object nor an array; nesting deeper than kMaxJSONDepth arrays and objects (the
 // reader keeps no stack of its own calls, so a million levels is refused as soon as the limit is
 // passed). Any length is accepted and read in one linear pass: a long text that is JSON gives its
-// value, one that is not gives an error; running out of memory gives an error too. A leading
+// value, one that is not gives an error; running out of memory gives an error too, with its own
+// code. A leading
 // UTF-8 byte order mark is skipped; a repeated key keeps its last value. On success *error is left
 // as it was. The result is mutable.
 //
@@ -37,8 +38,15 @@ inline constexpr uint64_t ZELJSONReadingTopLevelScalarsOnly = uint64_t{1} << 32;
 inline constexpr int kMaxJSONDepth = 512;
 
 struct NSError {
+  int64_t code = 0;
   std::string localizedDescription;
 };
+
+// NSError codes: the platform's for a text it cannot read, and one of ours for a text the reader
+// ran out of memory on (the platform's reader has no such case), which a caller can tell apart
+// from a text that is not JSON.
+inline constexpr int64_t NSPropertyListReadCorruptError = 3840;
+inline constexpr int64_t ZELJSONReadingOutOfMemoryError = -3840;
 
 class NSJSONSerialization {
  public:

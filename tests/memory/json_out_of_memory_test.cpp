@@ -1,54 +1,14 @@
 // Reading JSON when memory runs out: the reader answers its documented error and the process
-// goes on. Every allocation of this program goes through a budget that a test can lower, so
-// running out happens at a chosen point and without exhausting the machine.
+// goes on (memory_budget.h makes it run out at chosen points).
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
-#include <cstdlib>
-#include <limits>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "platform/foundation/json.h"
-
-namespace {
-
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-std::atomic<std::size_t> live{0};
-std::atomic<std::size_t> budget{std::numeric_limits<std::size_t>::max()};
-
-void* allocate(std::size_t size) {
-  if (live.fetch_add(size) + size > budget.load()) {
-    live.fetch_sub(size);
-    throw std::bad_alloc();
-  }
-  void* block = std::malloc(size + kHeader);
-  if (block == nullptr) {
-    live.fetch_sub(size);
-    throw std::bad_alloc();
-  }
-  *static_cast<std::size_t*>(block) = size;
-  return static_cast<char*>(block) + kHeader;
-}
-
-void release(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  char* block = static_cast<char*>(pointer) - kHeader;
-  live.fetch_sub(*reinterpret_cast<std::size_t*>(block));
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* pointer) noexcept { release(pointer); }
-void operator delete[](void* pointer) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
+#include "tests/memory/memory_budget.h"
 
 namespace zel {
 namespace {
@@ -84,17 +44,19 @@ TEST(JSONReaderOutOfMemory, FailsWithItsErrorWhereverMemoryRunsOut) {
     for (std::size_t room :
          {std::size_t{64}, std::size_t{4} << 10, std::size_t{64} << 10, std::size_t{512} << 10}) {
       SCOPED_TRACE(std::string(row.name) + ", room " + std::to_string(room));
-      const std::size_t before = live.load();
+      const std::size_t before = testing::liveBytes();
       {
         NSError error;
-        budget = before + room;
-        std::shared_ptr<JSONValue> value =
-            NSJSONSerialization::JSONObjectWithData(row.text, 0, &error);
-        budget = std::numeric_limits<std::size_t>::max();
+        std::shared_ptr<JSONValue> value;
+        {
+          testing::MemoryRoom limit(room);
+          value = NSJSONSerialization::JSONObjectWithData(row.text, 0, &error);
+        }
         EXPECT_TRUE(value == nullptr);
+        EXPECT_EQ(error.code, ZELJSONReadingOutOfMemoryError);
         EXPECT_EQ(error.localizedDescription, "The JSON text is too large to read.");
       }
-      EXPECT_EQ(live.load(), before) << "all that was read is released";
+      EXPECT_EQ(testing::liveBytes(), before) << "all that was read is released";
     }
     // With room enough the same text reads.
     EXPECT_NE(NSJSONSerialization::JSONObjectWithData(row.text, 0, nullptr), nullptr);
