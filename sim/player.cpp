@@ -75,6 +75,7 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
                                           [&](const Json& line, const std::string& action) {
                                             if (options.performing)
                                               options.performing(lines.number());
+                                            recorder.scenarioLine(line, action);
                                             if (timeline)
                                               timeline->scenarioLine(text, line, action);
                                           });

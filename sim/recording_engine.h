@@ -2,12 +2,13 @@
 // The recording engine: the nine callbacks and the composition callback, which write one trace
 // line each, plus the log lines, the credential writes and (when asked) the controller's state
 // changes, interleaved in the order they happen. A password is never written: credential writes
-// give its length, and a text reported from secure entry prints as one bullet (U+2022) per UTF-16
-// unit.
+// give its length, and a text reported while it may hold one prints as one bullet (U+2022) per
+// UTF-16 unit, as it does again wherever it turns up in a later line.
 //
 // Trace lines are JSON Lines, each starting with "at": seconds since the world's time 0 with
 // exactly three decimals.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,23 +17,54 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/unity_callback.h"
 #include "bridge/zelkeyboard.h"
 #include "platform/foundation/mutex.h"
+#include "platform/headless/credential_store.h"
+#include "sim/scenario.h"
 
 namespace zel::sim {
 
 // "at" as the trace prints it: nanoseconds rounded to milliseconds, three decimals.
 std::string formatSeconds(int64_t nanoseconds);
 
-// Whether text from the app's input now may hold a password: the bridge's current view takes one
-// (focused or not: a window without key status still holds it), or the input that holds the
-// focus takes secure entry. Text from there is never shown.
-bool secureEntry();
-
 // Secure text as the trace shows it: one bullet (U+2022) per UTF-16 unit of the UTF-8 text.
 std::string masked(const std::string& text);
+
+// Texts reported while secret, masked wherever they turn up again. Each is a whole text as
+// reported, not what was typed: matching what was typed would mask every letter of a password
+// typed one at a time, and miss one the bridge edited. Of an input's texts as it is typed into
+// or deleted back, only the longest is kept, since it masks the others too.
+class SecretTexts {
+ public:
+  void keep(const std::string& text);
+  bool empty() const { return texts_.empty(); }
+  // Masks every part of `text` that one of them covers (overlapping and adjoining ones taken
+  // together, so that none of either shows), one bullet per UTF-16 unit; true when one did.
+  // One pass over the text, whatever their number.
+  bool mask(std::string& text);
+
+ private:
+  // The texts' bytes as a trie whose nodes also know where to go on when the next byte does
+  // not follow (the node of the longest proper suffix of their bytes that begins a text) and
+  // the longest text that ends there: Aho and Corasick's automaton, built when a text is masked
+  // after a change.
+  struct Node {
+    uint32_t firstChild = 0, sibling = 0;  // 0 for none: the root is no one's child
+    uint32_t fail = 0;
+    uint32_t longest = 0;  // bytes of the longest text ending here, 0 for none
+    unsigned char byte = 0;
+  };
+  void build();
+  uint32_t child(uint32_t node, unsigned char byte) const;
+
+  std::vector<std::string> texts_;
+  std::vector<Node> nodes_;
+  std::array<uint32_t, 256> rootNext_{};  // the root's children by byte: most bytes start there
+  bool built_ = false;
+};
 
 // Writes the trace while it lives; one at a time per process.
 class RecordingEngine {
@@ -63,6 +95,25 @@ class RecordingEngine {
   // Called under the writer's lock, so it never writes itself.
   void setObserver(std::function<void(const std::string& line)> observer) ZEL_EXCLUDES(mutex_);
 
+  // A scenario line about to be performed, told by the player before each: a show request says
+  // whether the texts sent from now on are bound for an input that takes a password, before the
+  // bridge has taken it.
+  void scenarioLine(const Json& line, const std::string& action) ZEL_EXCLUDES(mutex_);
+
+  // Whether the text a scenario line sends now is secret: a show's goes into the input it asks
+  // for, any other's is judged as a text reported now is (secretNowLocked()). Main thread, after
+  // scenarioLine().
+  bool sendsSecret(const std::string& action) const ZEL_EXCLUDES(mutex_);
+  // Masks in `text` every part that a text reported while secret covers, so that it stays
+  // masked wherever it turns up again; true when there was one.
+  bool maskSecrets(std::string& text) ZEL_EXCLUDES(mutex_);
+  // Whether a text reported while secret is kept, so that maskSecrets() may find one.
+  bool holdsSecrets() const ZEL_EXCLUDES(mutex_);
+
+  // The line of onTextEditUpdate: the text masked while it is secret, as are the secret texts
+  // reported before it wherever they turn up in it; written and counted as writeCallback().
+  void writeTextEdit(std::string text, int32_t start, int32_t end) ZEL_EXCLUDES(mutex_);
+
   // One trace line: {"at":…,<body>}; body is the rest of the object, already JSON.
   void write(const std::string& body) ZEL_EXCLUDES(mutex_);
   // The line of an engine callback, written as write() writes and counted.
@@ -71,6 +122,13 @@ class RecordingEngine {
  private:
   void emitLocked(const std::string& body, bool print) ZEL_REQUIRES(mutex_);
   void noteKeyboardLocked() ZEL_REQUIRES(mutex_);
+  // Whether a text that goes into the app's input now, or comes out of it, is secret: it is
+  // bound for an input that takes a password, which is the one the keyboard types into now or
+  // the one the last show asked for (taken or not). The bridge's current view counts focused or
+  // not (a window without key status still holds it). Main thread.
+  bool secretNowLocked() const ZEL_REQUIRES(mutex_);
+  void writeLog(const std::string& message) ZEL_EXCLUDES(mutex_);
+  void writeCredential(const CredentialStore::Credential& credential) ZEL_EXCLUDES(mutex_);
 
   mutable Mutex mutex_;
   std::ostream& out_;  // written under mutex_
@@ -81,6 +139,9 @@ class RecordingEngine {
   // The traits last written while the keyboard is up.
   std::optional<std::string> lastKeyboard_ ZEL_GUARDED_BY(mutex_);
   std::size_t callbacks_ ZEL_GUARDED_BY(mutex_) = 0;
+  // The last show request asked for an input that takes a password.
+  bool secureShow_ ZEL_GUARDED_BY(mutex_) = false;
+  SecretTexts secrets_ ZEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace zel::sim

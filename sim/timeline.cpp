@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/utf.h"
-#include "sim/recording_engine.h"
 #include "sim/timeline_text.h"
 
 namespace zel::sim {
@@ -135,31 +134,6 @@ bool shortenStrings(Json& j, const Json* keep = nullptr) {
   return changed;
 }
 
-// Masks every occurrence of a secret in the line's strings but the names of its kind; true
-// when one was.
-bool maskSecrets(Json& j, const std::vector<std::string>& secrets) {
-  bool changed = false;
-  if (j.is_string()) {
-    auto& s = j.get_ref<std::string&>();
-    for (const std::string& secret : secrets) {
-      const std::string bullets = masked(secret);
-      for (size_t at = s.find(secret); at != std::string::npos;
-           at = s.find(secret, at + bullets.size())) {
-        s.replace(at, secret.size(), bullets);
-        changed = true;
-      }
-    }
-  } else if (j.is_object()) {
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      if (it.key() == "do" || it.key() == "callback" || it.key() == "state") continue;
-      changed = maskSecrets(it.value(), secrets) || changed;
-    }
-  } else if (j.is_array()) {
-    for (auto& v : j) changed = maskSecrets(v, secrets) || changed;
-  }
-  return changed;
-}
-
 std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 int32_t int32Of(const Json& j, const char* key) {
@@ -187,7 +161,6 @@ void Timeline::abandon() {
   // Moved from empty ones, which free what these hold (assigning {} would keep their room).
   layout_ = TimelineLayout();
   unpairedCompositions_ = decltype(unpairedCompositions_)();
-  secrets_ = decltype(secrets_)();
 }
 
 size_t Timeline::allowance() const {
@@ -202,16 +175,6 @@ bool Timeline::charge(size_t bytes, bool resuming) {
   return true;
 }
 
-void Timeline::keepSecret(const std::string& text) {
-  // Only the longest: one that holds another masks it too.
-  if (text.empty()) return;
-  for (const std::string& s : secrets_) {
-    if (s.find(text) != std::string::npos) return;
-  }
-  std::erase_if(secrets_, [&](const std::string& s) { return text.find(s) != std::string::npos; });
-  secrets_.push_back(text);
-}
-
 bool Timeline::chargeLeftOut() {
   // Every lane can begin leaving lines out once between two lines shown, each of which left
   // the reserve whole: it holds room for that many.
@@ -223,8 +186,8 @@ bool Timeline::chargeLeftOut() {
   return true;
 }
 
-void Timeline::traceLine(const std::string& line, bool secretText) {
-  guarded([&] { recordTraceLine(line, secretText); });
+void Timeline::traceLine(const std::string& line) {
+  guarded([&] { recordTraceLine(line); });
 }
 
 void Timeline::scenarioLine(int64_t ns, const std::string& action, const std::string& line) {
@@ -237,7 +200,7 @@ void Timeline::keyboardAnimation(int64_t ns, SystemKeyboard::Animation event) {
 
 void Timeline::sessionEnded(int64_t ns) { sessionEnd_ = std::max(sessionEnd_, milliseconds(ns)); }
 
-void Timeline::recordTraceLine(const std::string& line, bool secretText) {
+void Timeline::recordTraceLine(const std::string& line) {
   Json j = Json::parse(line, nullptr, false);
   if (!j.is_object()) return;
   auto at = j.find("at");
@@ -252,28 +215,26 @@ void Timeline::recordTraceLine(const std::string& line, bool secretText) {
   const auto traits = j.find("keyboard");
   if (state == j.end() && traits == j.end()) traceBytes_ += line.size() + 1;
 
-  // What the page holds of the line: a reported text bound for a secure input masked, which
-  // the trace printed as it was, and such a text masked wherever it turns up again; the part
-  // of a long text around its selection; other long strings shortened.
+  // What the page holds of the line: the part of a long text around its selection; other long
+  // strings shortened.
   auto callback = j.find("callback");
   const std::string name = callback != j.end() && callback->is_string() ? *callback : "";
   auto text = name == "onTextEditUpdate" ? j.find("text") : j.end();
   if (text != j.end() && !text->is_string()) text = j.end();
-  if (secretText && text != j.end()) keepSecret(text->get<std::string>());
-  bool rewritten = !secrets_.empty() && maskSecrets(j, secrets_);
+  bool rewritten = false;
   std::string entry;
   if (text != j.end()) {
     const std::u16string units = utf8ToUtf16Lossy(text->get_ref<const std::string&>());
     const int32_t start = int32Of(j, "selectionStart"), end = int32Of(j, "selectionEnd");
     const TextWindow w = windowAround(units, start, end, kShownUnits);
-    std::string shown = utf16ToUtf8Lossy(std::u16string_view(units).substr(w.offset, w.count));
-    if (secretText) shown = masked(shown);
+    const std::string shown =
+        utf16ToUtf8Lossy(std::u16string_view(units).substr(w.offset, w.count));
     // Where the line says it all, the page draws the text from the line itself.
     if (w.count < units.size() || markedStart_ >= 0) {
       entry = dumped(
           Json::array({shown, w.offset, units.size(), start, end, markedStart_, markedEnd_}));
     }
-    if (secretText || w.count < units.size()) {
+    if (w.count < units.size()) {
       const size_t after = units.size() - w.offset - w.count;
       *text =
           (w.offset ? leftOutMarker(w.offset) : "") + shown + (after ? leftOutMarker(after) : "");
@@ -361,13 +322,12 @@ void Timeline::recordScenarioLine(int64_t ns, const std::string& action, const s
   const int64_t at = milliseconds(ns);
   last_ = std::max(last_, at);
   std::string kept = line;
-  if (line.size() > kShownUnits || !secrets_.empty()) {
+  if (line.size() > kShownUnits) {
     Json j = Json::parse(line, nullptr, false);
     if (j.is_discarded()) {
       kept = shortened(line, kShownUnits);
-    } else {
-      const bool masked = !secrets_.empty() && maskSecrets(j, secrets_);
-      if (shortenStrings(j) || masked) kept = dumped(j);
+    } else if (shortenStrings(j)) {
+      kept = dumped(j);
     }
   }
   TimelineLane& scenario = lane("scenario");

@@ -88,10 +88,9 @@ struct TimelineLayout {
 
 class Timeline {
  public:
-  // A line of the trace. Lines that are not JSON objects with a numeric "at" are ignored.
-  // `secretText`: the line reports text bound for a secure input that the trace does not mask;
-  // the page masks it, and that text wherever it turns up again in a later line.
-  void traceLine(const std::string& line, bool secretText = false);
+  // A line of the trace, masked as printed. Lines that are not JSON objects with a numeric "at"
+  // are ignored.
+  void traceLine(const std::string& line);
   // A performed scenario line (already masked where it carries secret text) and its "do".
   void scenarioLine(int64_t at, const std::string& action, const std::string& line);
   // The system keyboard began an animation, or the current one ended. A new one ends any
@@ -112,14 +111,12 @@ class Timeline {
   size_t charged() const { return charged_; }
 
  private:
-  void recordTraceLine(const std::string& line, bool secretText);
+  void recordTraceLine(const std::string& line);
   void recordScenarioLine(int64_t at, const std::string& action, const std::string& line);
   void recordAnimation(int64_t at, SystemKeyboard::Animation event);
   template <typename F>
   void guarded(F&& f);
 
-  // A reported text the page masks, to be masked wherever it turns up again.
-  void keepSecret(const std::string& text);
   // Charges `bytes` when they fit; `resuming` asks for more room after lines left out.
   bool charge(size_t bytes, bool resuming = false);
   // Room for a mark or span of what is not shown, from the reserve; else counted in leftOut.
@@ -139,7 +136,6 @@ class Timeline {
   bool outOfMemory_ = false;
   size_t traceBytes_ = 0;  // of the trace lines other than state and keyboard lines, as printed
   size_t charged_ = 0;
-  std::vector<std::string> secrets_;
   // Composition lines still waiting for the text update that follows them: mark and line.
   std::vector<std::pair<size_t, size_t>> unpairedCompositions_;
   int32_t markedStart_ = -1, markedEnd_ = -1;  // the composition's range now

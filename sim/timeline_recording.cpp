@@ -3,27 +3,13 @@
 #include <new>
 #include <vector>
 
-#include "bridge/native_keyboard.h"
-#include "platform/foundation/utf.h"
 #include "platform/headless/system_keyboard.h"
 #include "sim/recording_engine.h"
 #include "sim/world.h"
-#include "validation/json_text.h"
-#include "validation/keyboard_configuration.h"
 
 namespace zel::sim {
 
 namespace {
-
-// Whether a show request's configuration, read as the bridge reads it (a C string: up to its
-// first U+0000), makes its text secret.
-bool secureConfiguration(const std::string& configurationJSON) {
-  const auto json =
-      readJSONText(utf8ToUtf16Lossy(configurationJSON.substr(0, configurationJSON.find('\0'))));
-  if (!json) return false;
-  const ZELNativeKeyboardConfiguration configuration(*json);
-  return configuration.secure() || autofillTypeTakesPassword(configuration.autofillType());
-}
 
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -31,10 +17,20 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// Whether a trace line reports a text: the recorder writes the key this way, and a string
-// value cannot hold its unescaped quotes.
-bool reportsText(const std::string& line) {
-  return line.find("\"callback\":\"onTextEditUpdate\"") != std::string::npos;
+// Masks every text reported as secret wherever it occurs in the line's strings but its "do";
+// true when one was.
+bool maskReported(nlohmann::ordered_json& j, RecordingEngine& recorder) {
+  bool changed = false;
+  if (j.is_string()) {
+    changed = recorder.maskSecrets(j.get_ref<std::string&>());
+  } else if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() != "do") changed = maskReported(it.value(), recorder) || changed;
+    }
+  } else if (j.is_array()) {
+    for (auto& v : j) changed = maskReported(v, recorder) || changed;
+  }
+  return changed;
 }
 
 }  // namespace
@@ -42,11 +38,8 @@ bool reportsText(const std::string& line) {
 TimelineRecording::TimelineRecording(Timeline& timeline, RecordingEngine& recorder)
     : timeline_(timeline), recorder_(recorder) {
   // Trace lines may come from an engine line's thread, which the player joins before it goes
-  // on: the timeline is never touched by two threads at once. Texts are reported on the main
-  // thread, where the inputs may be asked.
-  recorder_.setObserver([this](const std::string& line) {
-    timeline_.traceLine(line, reportsText(line) && secretNow());
-  });
+  // on: the timeline is never touched by two threads at once. They come masked as printed.
+  recorder_.setObserver([this](const std::string& line) { timeline_.traceLine(line); });
   SystemKeyboard::shared().setAnimationObserver([this](SystemKeyboard::Animation animation) {
     timeline_.keyboardAnimation(World::shared().elapsed(), animation);
   });
@@ -58,28 +51,29 @@ TimelineRecording::~TimelineRecording() {
   timeline_.sessionEnded(World::shared().elapsed());
 }
 
-bool TimelineRecording::secretNow() const { return secureEntry() || secureShow_; }
-
 void TimelineRecording::scenarioLine(const std::string& text, const Json& line,
                                      const std::string& action) {
   if (action == "wait") return;  // only moves time, which the axis shows
   try {
-    if (action == "showKeyboard") {
-      secureShow_ = secureConfiguration(configurationField(line, "configuration"));
-    }
-    // A show's text goes into its own input; any other, where the keyboard types now.
+    // The recorder, told of the line first, judges whether its text is secret; a text it kept
+    // as secret may come back in any string of a line (the user name the engine shows again).
     std::vector<const char*> secret;
-    if (line.contains("text") && (action == "showKeyboard" ? secureShow_ : secretNow())) {
-      secret.push_back("text");
-    }
+    if (line.contains("text") && recorder_.sendsSecret(action)) secret.push_back("text");
     if (action == "credentialStore" && line.contains("fail")) secret.push_back("fail");
     std::string shown = trimmed(text);
-    if (!secret.empty()) {
+    if (!secret.empty() || recorder_.holdsSecrets()) {
       auto ordered = nlohmann::ordered_json::parse(shown, nullptr, false);
+      // The player reads a lone surrogate's escape as U+FFFD, which the parser refuses: the line
+      // as read then, its keys in the parser's order.
+      if (ordered.is_discarded()) ordered = nlohmann::ordered_json(line);
+      bool changed = maskReported(ordered, recorder_);
       for (const char* key : secret) {
-        if (line[key].is_string()) ordered[key] = masked(stringField(line, key));
+        if (line[key].is_string()) {
+          ordered[key] = masked(stringField(line, key));
+          changed = true;
+        }
       }
-      shown = ordered.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      if (changed) shown = ordered.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     timeline_.scenarioLine(World::shared().elapsed(), action, shown);
   } catch (const std::bad_alloc&) {

@@ -17,6 +17,7 @@
 #include "platform/foundation/utf.h"
 #include "platform/headless/credential_store.h"
 #include "sim/player.h"
+#include "sim/recording_engine.h"
 #include "sim/timeline.h"
 #include "sim/timeline_html.h"
 #include "tests/sim/zelkb_program.h"
@@ -131,6 +132,22 @@ TEST(Secrets, APasswordIsStoredButNeverTracedOrLogged) {
   }
 }
 
+struct Played {
+  std::string trace, page;
+};
+
+// The trace and the timeline page of a session that plays to its end.
+Played playWithPage(const std::string& scenario) {
+  std::istringstream in(scenario);
+  std::ostringstream trace, err, page;
+  zel::sim::Timeline timeline;
+  zel::sim::PlayOptions options;
+  options.timeline = &timeline;
+  EXPECT_EQ(zel::sim::play(in, trace, err, options), 0) << err.str();
+  zel::sim::writeTimelineHTML(timeline.layout(), "secrets", page);
+  return {trace.str(), page.str()};
+}
+
 // A password view keeps its secret when it has lost the focus, or the window its key status:
 // what the bridge reports from there is masked in the trace and on the timeline all the same.
 TEST(Secrets, APasswordViewWithoutTheFocusIsStillMasked) {
@@ -165,17 +182,99 @@ TEST(Secrets, APasswordViewWithoutTheFocusIsStillMasked) {
   };
   for (const auto& session : sessions) {
     SCOPED_TRACE(session.name);
-    std::istringstream in(session.scenario);
-    std::ostringstream trace, err, page;
-    zel::sim::Timeline timeline;
-    zel::sim::PlayOptions options;
-    options.timeline = &timeline;
-    ASSERT_EQ(zel::sim::play(in, trace, err, options), 0) << err.str();
-    zel::sim::writeTimelineHTML(timeline.layout(), "secrets", page);
-    EXPECT_THAT(trace.str() + page.str(), HasSubstr(session.shown));
-    expectNoSecret("the trace", trace.str());
-    expectNoSecret("the timeline", page.str());
+    const Played p = playWithPage(session.scenario);
+    EXPECT_THAT(p.trace + p.page, HasSubstr(session.shown));
+    expectNoSecret("the trace", p.trace);
+    expectNoSecret("the timeline", p.page);
   }
+}
+
+std::string bullets(size_t units) {
+  std::string b;
+  for (size_t i = 0; i < units; ++i) b += "\u2022";
+  return b;
+}
+
+// The bridge takes a show at its next step: a password sent at the instant of a secure show
+// lands in the user name's input, where nothing takes secure entry. What the bridge reports from
+// there is masked as a password is, and again where it turns up later: in the account saved
+// and in the user name's later texts. The text the engine sends goes into the show's own input.
+TEST(Secrets, APasswordSentAtTheInstantOfASecureShowIsMaskedWhereverItTurnsUp) {
+  const struct {
+    const char* name;
+    std::string sent;      // at the instant of the show, after it
+    std::string userName;  // the user name's text afterwards, which the engine shows again
+  } rows[] = {
+      {"typed", R"({"at":1,"do":"type","text":")" + kPassword + R"("})", "ada" + kPassword},
+      {"pasted", R"({"at":1,"do":"paste","text":")" + kPassword + R"("})", "ada" + kPassword},
+      {"autofilled", R"({"at":1,"do":"autofill","text":")" + kPassword + R"("})", kPassword},
+      {"composed and committed", R"({"at":1,"do":"compose","text":")" + kPassword + R"("}
+{"at":1,"do":"commit"})",
+       "ada" + kPassword},
+      {"sent by the engine",
+       R"({"at":1,"do":"updateTextEdit","text":")" + kPassword +
+           R"(","selectionStart":13,"selectionEnd":13})",
+       "ada"},
+  };
+  const std::string before = kStart + R"({"do":"showKeyboard","configuration":{"autofillType":1}}
+{"at":0.5,"do":"type","text":"ada"}
+{"at":1,"do":"showKeyboard","configuration":{"autofillType":2,"secure":true}}
+)";
+  const std::string save = R"({"at":2,"do":"type","text":"pw"}
+{"at":3,"do":"saveCredentials","domain":"example.com"}
+)";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Played p = playWithPage(
+        before + row.sent + "\n" + save +
+        R"({"at":3.5,"do":"showKeyboard","configuration":{"autofillType":1},"text":")" +
+        row.userName + "\"}\n" + R"({"at":5,"do":"type","text":"!"})");
+    expectNoSecret("the trace", p.trace);
+    expectNoSecret("the timeline", p.page);
+
+    const std::string shown = row.userName == "ada" ? "ada" : bullets(row.userName.size());
+    EXPECT_THAT(p.trace, HasSubstr("\"text\":\"ada\",\"selectionStart\":3"));
+    EXPECT_THAT(p.trace, HasSubstr("\"account\":\"" + shown + "\""));
+    EXPECT_THAT(p.trace, HasSubstr("\"text\":\"" + shown + "!\""));
+  }
+}
+
+// What is masked of a text once secrets are kept: every unit that one of them covers, one
+// bullet per UTF-16 unit, and nothing else.
+TEST(SecretTexts, MaskEveryUnitThatAKeptSecretCoversAndNothingElse) {
+  const struct {
+    std::vector<std::string> kept;  // in the order reported
+    std::string text, shown;
+  } rows[] = {
+      {{"pw"}, "a pw, pw!", "a ••, ••!"},
+      {{"abc", "cde"}, "xabcdey", "x•••••y"},  // overlapping: none of either shows
+      {{"ab", "cd"}, "abcd", "••••"},          // adjoining
+      {{"aba"}, "ababa", "•••••"},             // overlapping itself
+      {{"b", "q", "aXbY"}, "aXbYz", "••••z"},  // a longer one reaching back over another
+      {{"日本👋"}, "x日本👋y", "x••••y"},        // the bullets count UTF-16 units
+      // Typed on, then deleted back: the longest is kept. Another input's texts beside it.
+      {{"h", "hu", "hunter2", "hunter"}, "hunter, hunter2", "hunter, •••••••"},
+      {{"hunter2", "x", "xy"}, "hunter2 xy x", "••••••• •• x"},
+      {{"secret"}, "nothing here", "nothing here"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    zel::sim::SecretTexts secrets;
+    for (const std::string& text : row.kept) secrets.keep(text);
+    std::string text = row.text;
+    EXPECT_EQ(secrets.mask(text), row.shown != row.text);
+    EXPECT_EQ(text, row.shown);
+  }
+
+  // One kept after the texts were first masked is masked too.
+  zel::sim::SecretTexts secrets;
+  secrets.keep("one");
+  std::string text = "one two";
+  secrets.mask(text);
+  secrets.keep("two");
+  text = "one two";
+  EXPECT_TRUE(secrets.mask(text));
+  EXPECT_EQ(text, "••• •••");
 }
 
 TEST(Secrets, AMalformedLineNamesTheLineButNoPassword) {

@@ -387,13 +387,15 @@ TEST(TimelinePlay, SecretTextIsMaskedAndNeverInThePage) {
 {"at":2.5,"do":"showKeyboard","text":"","configuration":{"secure":true}}
 {"at":3.5,"do":"autofill","text":"Zq9-SECRET-pw"}
 )"},
-      // The show is taken by the step at 0.6 s: until then the text is bound for it.
+      // The show is taken by the step at 0.6 s: until then the text is bound for it. A lone
+      // surrogate's escape is a line the page's parser refuses as written.
       {"typed at the secure show's instant and while it is pending",
        kStart + kSecureShow + R"({"at":0.5,"do":"type","text":"SECRETB"}
 {"at":0.55,"do":"type","text":"SECRETL"}
 {"at":0.56,"do":"paste","text":"SECRETP"}
 {"at":0.57,"do":"autofill","text":"SECRETA"}
 {"at":0.58,"do":"updateTextEdit","text":"SECRETU"}
+{"at":0.59,"do":"type","text":"SECRETS\ud800"}
 )"},
       // A shown secure input takes no marked text; before the show, the player lets it through.
       {"composed while the secure show is pending",

@@ -76,8 +76,19 @@ class CountingBuffer : public std::streambuf {
   }
 };
 
+// A text update as the trace prints it from a password input: its ASCII text as bullets.
+std::string secureLine(std::string line) {
+  const std::string key = "\"text\":\"";
+  const size_t begin = line.find(key);
+  if (begin == std::string::npos) return line;
+  const size_t from = begin + key.size(), to = line.find('"', from);
+  std::string bullets;
+  for (size_t i = from; i < to; ++i) bullets += "\u2022";
+  return line.replace(from, to - from, bullets);
+}
+
 // A text typed into a field, one keystroke a line, as the trace prints it; a state, a
-// composition and the keyboard's traits now and then.
+// composition, the keyboard's traits and a password input's text now and then.
 std::vector<std::string> sessionLines(size_t keystrokes) {
   std::vector<std::string> lines = {R"({"at":0.000,"state":"Hidden"})",
                                     R"({"at":0.400,"state":"Shown"})",
@@ -94,13 +105,14 @@ std::vector<std::string> sessionLines(size_t keystrokes) {
                     "\",\"selectionStart\":" + std::to_string(text.size()) +
                     ",\"selectionEnd\":" + std::to_string(text.size()) + "}");
   }
+  for (size_t i = 0; i < lines.size(); i += 50) lines[i] = secureLine(lines[i]);
   return lines;
 }
 
 void record(Timeline& t, const std::vector<std::string>& lines) {
   t.keyboardAnimation(100 * kMs, SystemKeyboard::Animation::ShowBegan);
   for (size_t i = 0; i < lines.size(); ++i) {
-    t.traceLine(lines[i], i % 50 == 0);
+    t.traceLine(lines[i]);
     if (i % 10 == 0) t.scenarioLine(static_cast<int64_t>(i) * kMs, "type", R"({"do":"type"})");
   }
   t.keyboardAnimation(350 * kMs, SystemKeyboard::Animation::Ended);
