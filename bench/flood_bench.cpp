@@ -144,6 +144,26 @@ BENCHMARK_CAPTURE(BM_Flood, showKeyboard,
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK_CAPTURE(BM_Flood, restoreKeyboard, [] { ZELNativeKeyboard_restoreKeyboard(); })
+    ->Arg(20)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Flood, enableUpdates, [] { ZELNativeKeyboard_enableUpdates(); })
+    ->Arg(20)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Flood, requestTextEditUpdate,
+                  [] { ZELNativeKeyboard_requestTextEditUpdate(); })
+    ->Arg(20)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

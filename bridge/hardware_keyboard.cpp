@@ -53,17 +53,11 @@ bool ZELNativeKeyboard::isHardwareKeyboardConnected() {
 }
 
 void ZELNativeKeyboard::enableHardwareKeyboardUpdates() {
-  performOnMainThread([](ZELNativeKeyboard& keyboard) {
-    mainThread.assertHeld();
-    keyboard.hardwareKeyboardPoll_.enable();
-  });
+  requestLoop(&ZELNativeKeyboard::hardwareKeyboardPoll_, true);
 }
 
 void ZELNativeKeyboard::disableHardwareKeyboardUpdates() {
-  performOnMainThread([](ZELNativeKeyboard& keyboard) {
-    mainThread.assertHeld();
-    keyboard.hardwareKeyboardPoll_.disable();
-  });
+  requestLoop(&ZELNativeKeyboard::hardwareKeyboardPoll_, false);
 }
 
 void ZELNativeKeyboard::hardwareKeyboardPollStep() {

@@ -50,7 +50,38 @@ void ZELNativeKeyboard::performOnMainThread(std::function<void(ZELNativeKeyboard
     if (!retired_) change(*this);
     return;
   }
-  runOwnStep(0, std::move(change));
+  runRequestStep(0, std::move(change));
+}
+
+void ZELNativeKeyboard::requestLoop(ZELRepeatingStep ZELNativeKeyboard::*loop, bool enable) {
+  const bool first = (this->*loop).request(enable);
+  if (NSThread::isMainThread()) {
+    mainThread.assertHeld();
+    if (!retired_) (this->*loop).applyRequests();
+    return;
+  }
+  if (!first) return;  // the application already scheduled takes this one too
+  try {
+    runOwnStep(0, [loop](ZELNativeKeyboard& keyboard) {
+      mainThread.assertHeld();
+      (keyboard.*loop).applyRequests();
+    });
+  } catch (...) {
+    (this->*loop).cancelRequests();  // so that a later request schedules one again
+    throw;
+  }
+}
+
+void ZELNativeKeyboard::runRequestStep(float delay, std::function<void(ZELNativeKeyboard&)> step) {
+  if (waitingRequests_.fetch_add(1) >= kMaxWaitingRequests) {
+    waitingRequests_.fetch_sub(1);
+    return;
+  }
+  // Counted until the step has run, or was dropped unrun with the main queue's tasks.
+  std::shared_ptr<void> waiting(
+      nullptr, [self = shared_from_this()](void*) { self->waitingRequests_.fetch_sub(1); });
+  runOwnStep(delay, [waiting = std::move(waiting),
+                     step = std::move(step)](ZELNativeKeyboard& keyboard) { step(keyboard); });
 }
 
 void ZELNativeKeyboard::runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step) {
@@ -178,19 +209,9 @@ void ZELNativeKeyboard::parkHiddenView(const std::shared_ptr<UIView>& view) {
   viewY_ -= static_cast<int32_t>(kHiddenViewHeight);
 }
 
-void ZELNativeKeyboard::enableUpdates() {
-  performOnMainThread([](ZELNativeKeyboard& keyboard) {
-    mainThread.assertHeld();
-    keyboard.updateLoop_.enable();
-  });
-}
+void ZELNativeKeyboard::enableUpdates() { requestLoop(&ZELNativeKeyboard::updateLoop_, true); }
 
-void ZELNativeKeyboard::disableUpdates() {
-  performOnMainThread([](ZELNativeKeyboard& keyboard) {
-    mainThread.assertHeld();
-    keyboard.updateLoop_.disable();
-  });
-}
+void ZELNativeKeyboard::disableUpdates() { requestLoop(&ZELNativeKeyboard::updateLoop_, false); }
 
 void ZELNativeKeyboard::updateStep() {
   mainThread.assertHeld();  // a task of the main queue

@@ -13,6 +13,7 @@
 // dismissal.cpp (a hiding the engine did not ask for), hardware_keyboard.cpp, autofill.cpp.
 // The engine reaches them through the C ABI (c_api.cpp).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -160,12 +161,20 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
 
   static constexpr float kUpdateInterval = 0.1f;
   static constexpr float kHardwareKeyboardPollInterval = 3.0f;
+  static constexpr uint32_t kMaxWaitingRequests = 64;
 
   // Runs change on the main thread: at once when called there, otherwise on a later turn of
   // the main queue, holding the controller until then. The flags and views that engine-facing
   // operations touch are read by main-thread steps, so they change there too. A controller that
   // a later initialisation replaced runs nothing.
   void performOnMainThread(std::function<void(ZELNativeKeyboard&)> change);
+  // Enables or disables one of the loops as the engine asks: at once on the main thread, with
+  // whatever other threads asked before; from another thread through one task, however many
+  // requests come before it runs.
+  void requestLoop(ZELRepeatingStep ZELNativeKeyboard::*loop, bool enable);
+  // Runs the step an engine request schedules (runOwnStep). At most kMaxWaitingRequests wait at
+  // once: a request past them is dropped, as those waiting do what it would.
+  void runRequestStep(float delay, std::function<void(ZELNativeKeyboard&)> step);
   // Runs a step of this controller's own on the main thread after delay seconds, holding the
   // controller until then; once a later initialisation has replaced it, the step does nothing.
   void runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step);
@@ -268,10 +277,11 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   // Set before the controller is shared, like the queue; its calls of the engine are the main
   // thread's, and the composition callback is registered through it from any thread.
   std::shared_ptr<ZELUnityCallback> unityCallback_;
-  ZELRepeatingStep updateLoop_ ZEL_GUARDED_BY(mainThread){&ZELNativeKeyboard::updateStep,
-                                                          kUpdateInterval};
-  ZELRepeatingStep hardwareKeyboardPoll_ ZEL_GUARDED_BY(mainThread){
-      &ZELNativeKeyboard::hardwareKeyboardPollStep, kHardwareKeyboardPollInterval};
+  // The two loops: their flags are the main thread's, and other threads ask for changes through
+  // request() (requestLoop).
+  ZELRepeatingStep updateLoop_{&ZELNativeKeyboard::updateStep, kUpdateInterval};
+  ZELRepeatingStep hardwareKeyboardPoll_{&ZELNativeKeyboard::hardwareKeyboardPollStep,
+                                         kHardwareKeyboardPollInterval};
   std::shared_ptr<UIWindow> window_ ZEL_GUARDED_BY(mainThread);
   AutofillViewMap autofillViews_ ZEL_GUARDED_BY(mainThread);
   int32_t viewY_ ZEL_GUARDED_BY(mainThread) = 0;
@@ -302,6 +312,8 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   std::optional<ZELPendingCut> pendingCut_ ZEL_GUARDED_BY(mainThread);
   // A later initialisation replaced this controller (retire).
   bool retired_ ZEL_GUARDED_BY(mainThread) = false;
+  // Engine requests whose step is scheduled and has not yet run (runRequestStep); any thread.
+  std::atomic<uint32_t> waitingRequests_{0};
   // The newest text edit update: set by engine threads (updateTextEdit), read by the update step.
   Mutex newestTextEditUpdateLock_;
   std::shared_ptr<ZELTextEditUpdateEvent> newestTextEditUpdateEventSafe_

@@ -10,8 +10,14 @@
 // enable() takes stopped to running (the first run on the next turn of the main queue) and
 // stopping back to running (the chain already scheduled goes on: never two chains from one
 // enable); disable() takes running to stopping. Main thread only.
+//
+// Other threads ask for them with request(), and the main thread applies what was asked with
+// applyRequests(): any run of requests comes down to enable, disable, or enable then disable
+// (stopped, enable, disable still lets one run see through what is queued), so a flood of them
+// costs one application, not one each.
 
 #include "platform/foundation/main_thread.h"
+#include "platform/foundation/mutex.h"
 
 namespace zel {
 
@@ -31,9 +37,26 @@ class ZELRepeatingStep {
   // loop stops here.
   void rearm(bool finished = true) ZEL_REQUIRES(mainThread);
 
+  // From any thread: asks for enable() (or disable()). True when no application is pending yet,
+  // so that the caller is to schedule applyRequests on the main thread.
+  bool request(bool enable);
+  // Takes back a request whose application could not be scheduled.
+  void cancelRequests();
+  // Applies, on the main thread, what was asked since the last application.
+  void applyRequests() ZEL_REQUIRES(mainThread);
+
  private:
+  // What a run of requests comes down to.
+  struct Requested {
+    bool pending = false;       // an application is scheduled
+    bool enabledFirst = false;  // an enable came before the last disable
+    bool enable = false;        // the last request
+  };
+
   void (*step_)();
   float interval_;
+  Mutex requestLock_;
+  Requested requested_ ZEL_GUARDED_BY(requestLock_);
   bool enabled_ ZEL_GUARDED_BY(mainThread) = false;
   bool cancelWhenDone_ ZEL_GUARDED_BY(mainThread) = false;
 };

@@ -127,7 +127,7 @@ void ZELNativeKeyboard::hideKeyboard() {
 }
 
 void ZELNativeKeyboard::restoreKeyboard() {
-  runOwnStep(0.1f, [](ZELNativeKeyboard& keyboard) {
+  runRequestStep(0.1f, [](ZELNativeKeyboard& keyboard) {
     mainThread.assertHeld();
     keyboard.state_ = KeyboardState::PendingShow;
     keyboard.pendingStartTime_ = now();

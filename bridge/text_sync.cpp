@@ -303,7 +303,7 @@ void ZELNativeKeyboard::updateTextEdit(const std::u16string& text, int32_t selec
 }
 
 void ZELNativeKeyboard::requestTextEditUpdate() {
-  runOwnStep(kFocusDelay, [](ZELNativeKeyboard& keyboard) {
+  runRequestStep(kFocusDelay, [](ZELNativeKeyboard& keyboard) {
     mainThread.assertHeld();
     keyboard.currentView_->requestFocus();
     keyboard.currentView_->refreshInputViews();

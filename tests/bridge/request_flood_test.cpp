@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "bridge/repeating_step.h"
 #include "bridge/zelkeyboard.h"
 #include "tests/bridge/bridge_fixture.h"
 
@@ -86,6 +88,95 @@ TEST_F(RequestFloodTest, RequestsBetweenTwoStepsKeepTheirOrder) {
   seconds(0.1);
   EXPECT_EQ(textOf(singleLineView()), u"after");
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::PendingHide);
+}
+
+TEST(RepeatingStepRequests, ARunOfRequestsDoesWhatTheCallsInTurnWould) {
+  // Each sequence of enables (E) and disables (D), from each state, applied as one run of
+  // requests and as calls: the same flags and as many steps scheduled.
+  struct Outcome {
+    bool enabled, cancelWhenDone;
+    std::size_t scheduled;
+    bool operator==(const Outcome&) const = default;
+  };
+  for (const std::string start : {"stopped", "running", "stopping"}) {
+    for (const std::string sequence : {"E", "D", "ED", "DE", "EDE", "DED", "EDD", "DDE", "EEDD"}) {
+      SCOPED_TRACE(start + ", " + sequence);
+      const auto run = [&](bool asRequests) {
+        MainLoop::main().reset();
+        mainThread.assertHeld();
+        ZELRepeatingStep loop(
+            +[] {}, 0.1f);
+        if (start != "stopped") loop.enable();
+        if (start == "stopping") loop.disable();
+        const std::size_t before = MainLoop::main().pendingCount();
+        bool first = true;
+        for (const char c : sequence) {
+          if (asRequests) {
+            EXPECT_EQ(loop.request(c == 'E'), std::exchange(first, false))
+                << "one application for the run";
+          } else {
+            c == 'E' ? loop.enable() : loop.disable();
+          }
+        }
+        if (asRequests) loop.applyRequests();
+        return Outcome{loop.enabled(), loop.cancelWhenDone(),
+                       MainLoop::main().pendingCount() - before};
+      };
+      EXPECT_EQ(run(true), run(false));
+    }
+  }
+}
+
+TEST_F(RequestFloodTest, FlagChangesAndScheduledRequestsFromAFloodQueueABoundedNumberOfTasks) {
+  struct Case {
+    const char* name;
+    std::function<void()> post;
+    std::size_t mostTasks;  // on the main queue, beyond those there before
+  };
+  const Case cases[] = {
+      {"enabling and disabling updates",
+       [] {
+         ZELNativeKeyboard_disableUpdates();
+         ZELNativeKeyboard_enableUpdates();
+       },
+       1},
+      {"enabling and disabling the hardware keyboard check",
+       [] {
+         ZELNativeKeyboard_enableHardwareKeyboardUpdates();
+         ZELNativeKeyboard_disableHardwareKeyboardUpdates();
+       },
+       1},
+      {"restoring", [] { ZELNativeKeyboard_restoreKeyboard(); }, 64},
+      {"lending the focus", [] { ZELNativeKeyboard_requestTextEditUpdate(); }, 64},
+      {"saving credentials", [] { ZELNativeKeyboard_saveCredentials("example.com"); }, 64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    showAndWait(u"", 0, 0);
+    const std::size_t tasks = MainLoop::main().pendingCount();
+    flood([&c](int, int) { c.post(); });
+    EXPECT_EQ(MainLoop::main().pendingCount(), tasks + c.mostTasks);
+    // Once what waited has run, requests are taken again.
+    seconds(0.2);
+    const std::size_t after = MainLoop::main().pendingCount();  // a lent focus's releases too
+    std::thread(c.post).join();
+    EXPECT_EQ(MainLoop::main().pendingCount(), after + 1) << "a request after the flood is taken";
+  }
+}
+
+TEST_F(RequestFloodTest, EnablingAndDisablingFromAThreadStillSeesThroughWhatWasQueued) {
+  // The engine starts the loop, posts a show and asks the loop to stop once done, all from its
+  // thread before the main thread takes a turn: the show is still carried out.
+  std::thread([] {
+    ZELNativeKeyboard_enableUpdates();
+    ZELNativeKeyboard_showKeyboard("abc", 3, 3, "{}");
+    ZELNativeKeyboard_disableUpdates();
+  }).join();
+  seconds(2);
+  EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);
+  EXPECT_EQ(textOf(singleLineView()), u"abc");
+  EXPECT_FALSE(internals().updatesEnabled());
 }
 
 }  // namespace
