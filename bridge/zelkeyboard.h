@@ -12,6 +12,10 @@
  *
  * A text handed to ZELTextEditUpdateCallback belongs to the engine: release it with
  * ZELNativeKeyboard_freeString once read. A null callback is never called.
+ *
+ * No call ends the process when memory runs out for what it was given: what could not be had is
+ * dropped and the log says so. Engine threads that post without pause queue a bounded number of
+ * requests (docs/engine.md says which give way).
  */
 #ifndef ZELKEYBOARD_H
 #define ZELKEYBOARD_H
