@@ -163,10 +163,10 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   static constexpr float kHardwareKeyboardPollInterval = 3.0f;
   static constexpr uint32_t kMaxWaitingRequests = 64;
 
-  // Runs change on the main thread: at once when called there, otherwise on a later turn of
-  // the main queue, holding the controller until then. The flags and views that engine-facing
-  // operations touch are read by main-thread steps, so they change there too. A controller that
-  // a later initialisation replaced runs nothing.
+  // Runs change on the main thread: at once when called there, otherwise as a request's step
+  // (runRequestStep) on a later turn of the main queue. The views that engine-facing operations
+  // touch are the main thread's, so they change there. A controller that a later
+  // initialisation replaced runs nothing.
   void performOnMainThread(std::function<void(ZELNativeKeyboard&)> change);
   // Enables or disables one of the loops as the engine asks: at once on the main thread, with
   // whatever other threads asked before; from another thread through one task, however many
