@@ -23,9 +23,6 @@ add_test(NAME timeline.browser
 # The bound only catches a hang: a busy two-core machine takes a few minutes at most.
 set_tests_properties(timeline.browser PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 1200)
 
-# Its own program: it replaces operator new to run out of memory on purpose.
-zel_test(test_timeline_memory ${PROJECT_SOURCE_DIR}/tests/timeline/memory zel_sim)
-
 # The option's own errors: no file named, and a file that cannot be written (before playing).
 set(_zel_compare ${PROJECT_SOURCE_DIR}/cmake/compare_output.cmake)
 add_test(NAME zelkb.timeline_missing_file

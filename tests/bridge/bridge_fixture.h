@@ -100,6 +100,12 @@ inline void hardwareKeyboardChanged(bool connected) {
   c.connected = connected;
   engine().record(std::move(c));
 }
+inline void compositionChanged(int32_t start, int32_t end) {
+  EngineCall c = named("compositionChanged");
+  c.start = start;
+  c.end = end;
+  engine().record(std::move(c));
+}
 }  // namespace callbacks
 
 // Initialises (or re-initialises) the shared bridge with the recording callbacks.

@@ -15,12 +15,8 @@
 namespace zel::testing {
 namespace {
 
-void compositionChanged(int32_t start, int32_t end) {
-  EngineCall c = callbacks::named("compositionChanged");
-  c.start = start;
-  c.end = end;
-  engine().record(std::move(c));
-}
+using callbacks::compositionChanged;
+
 void otherCompositionChanged(int32_t start, int32_t end) {
   compositionChanged(start, end);
   engine().record(callbacks::named("other"));

@@ -16,12 +16,7 @@
 namespace zel::testing {
 namespace {
 
-void compositionChanged(int32_t start, int32_t end) {
-  EngineCall c = callbacks::named("compositionChanged");
-  c.start = start;
-  c.end = end;
-  engine().record(std::move(c));
-}
+using callbacks::compositionChanged;
 
 class CompositionTest : public BridgeTest {
  protected:

@@ -1,15 +1,10 @@
 // The timeline when memory runs out: it drops all it holds and says so, and the session it
 // records goes on; the page's writer says so too. And what it holds follows the page it will
-// write, not the session. Every allocation of this program goes through a budget that a test
-// can lower, so running out happens at a chosen point and without exhausting the machine.
+// write, not the session.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
-#include <cstdlib>
-#include <limits>
-#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,48 +12,15 @@
 #include "platform/headless/system_keyboard.h"
 #include "sim/timeline.h"
 #include "sim/timeline_html.h"
-
-namespace {
-
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-std::atomic<std::size_t> live{0};
-std::atomic<std::size_t> budget{std::numeric_limits<std::size_t>::max()};
-
-void* allocate(std::size_t size) {
-  if (live.fetch_add(size) + size > budget.load()) {
-    live.fetch_sub(size);
-    throw std::bad_alloc();
-  }
-  void* block = std::malloc(size + kHeader);
-  if (block == nullptr) {
-    live.fetch_sub(size);
-    throw std::bad_alloc();
-  }
-  *static_cast<std::size_t*>(block) = size;
-  return static_cast<char*>(block) + kHeader;
-}
-
-void release(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  char* block = static_cast<char*>(pointer) - kHeader;
-  live.fetch_sub(*reinterpret_cast<std::size_t*>(block));
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* pointer) noexcept { release(pointer); }
-void operator delete[](void* pointer) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
+#include "tests/memory/memory_budget.h"
 
 namespace zel::sim {
 namespace {
 
+using zel::testing::liveBytes;
+using zel::testing::MemoryRoom;
+
 constexpr int64_t kMs = 1'000'000;
-constexpr size_t kUnlimited = std::numeric_limits<std::size_t>::max();
 
 // Counts what is written and keeps nothing, so writing takes no memory of its own.
 class CountingBuffer : public std::streambuf {
@@ -126,17 +88,18 @@ TEST(TimelineOutOfMemory, RecordingDropsAllItHoldsAndSaysSo) {
   for (size_t room :
        {size_t{0}, size_t{64}, size_t{4} << 10, size_t{64} << 10, size_t{256} << 10}) {
     SCOPED_TRACE("room " + std::to_string(room));
-    const size_t before = live.load();
+    const size_t before = liveBytes();
     {
       Timeline t;
-      budget = before + room;
-      EXPECT_NO_THROW(record(t, lines));
-      EXPECT_NO_THROW(t.layout());
-      budget = kUnlimited;
+      {
+        MemoryRoom limit(room);
+        EXPECT_NO_THROW(record(t, lines));
+        EXPECT_NO_THROW(t.layout());
+      }
       EXPECT_TRUE(t.outOfMemory());
       EXPECT_TRUE(t.layout().lanes.empty());
       EXPECT_TRUE(t.layout().states.empty());
-      EXPECT_EQ(live.load(), before) << "all it held is released";
+      EXPECT_EQ(liveBytes(), before) << "all it held is released";
       // It takes nothing more, with memory to spare again.
       t.traceLine(lines[2]);
       EXPECT_TRUE(t.layout().lanes.empty());
@@ -156,13 +119,14 @@ TEST(TimelineOutOfMemory, WritingThePageSaysSoWhenMemoryRunsOut) {
     SCOPED_TRACE("room " + std::to_string(room));
     CountingBuffer buffer;
     std::ostream out(&buffer);
-    const size_t before = live.load();
-    budget = before + room;
+    const size_t before = liveBytes();
     bool written = true;
-    EXPECT_NO_THROW(written = writeTimelineHTML(layout, "session.jsonl", out));
-    budget = kUnlimited;
+    {
+      MemoryRoom limit(room);
+      EXPECT_NO_THROW(written = writeTimelineHTML(layout, "session.jsonl", out));
+    }
     EXPECT_FALSE(written);
-    EXPECT_EQ(live.load(), before);
+    EXPECT_EQ(liveBytes(), before);
   }
   CountingBuffer buffer;
   std::ostream out(&buffer);
@@ -172,7 +136,7 @@ TEST(TimelineOutOfMemory, WritingThePageSaysSoWhenMemoryRunsOut) {
 // 10,000 keystrokes into one field print 50 MB; the page shows the part of each text around
 // its caret, and the timeline holds no more than the page it will write.
 TEST(TimelineMemory, WhatItHoldsFollowsThePageNotTheSession) {
-  const size_t before = live.load();
+  const size_t before = liveBytes();
   Timeline t;
   std::string text;
   size_t traced = 0;
@@ -187,7 +151,7 @@ TEST(TimelineMemory, WhatItHoldsFollowsThePageNotTheSession) {
     t.traceLine(line);
   }
   text = {};
-  const size_t held = live.load() - before;
+  const size_t held = liveBytes() - before;
   CountingBuffer buffer;
   std::ostream out(&buffer);
   ASSERT_TRUE(writeTimelineHTML(t.layout(), "keystrokes.jsonl", out));
