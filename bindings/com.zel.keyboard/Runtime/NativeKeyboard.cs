@@ -28,11 +28,13 @@ namespace Zel.Keyboard
         public static event Action Done;
         // Reserved by the bridge's interface: the bridge itself never reports it.
         public static event Action Next;
-        // The keyboard went away without the engine asking (the user dismissed it).
+        // The keyboard went away without the engine asking: the user dismissed it, or a hardware
+        // keyboard was attached while it was up.
         public static event Action Cancelled;
         // The delete (backspace) key.
         public static event Action DeletePressed;
-        // The keyboard's height in pixels; 0 once it has gone.
+        // The keyboard's height in pixels; 0 once it has gone (in an autofill input, only once
+        // the engine hides it).
         public static event Action<long> HeightChanged;
         public static event Action<bool> HardwareKeyboardChanged;
         // The range [start, end) of the reported text that an input method is still composing
