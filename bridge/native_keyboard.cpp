@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "bridge/out_of_memory.h"
@@ -96,11 +97,17 @@ void ZELNativeKeyboard::runOwnStep(float delay, std::function<void(ZELNativeKeyb
 
 void ZELNativeKeyboard::retire() {
   retired_ = true;
-  NSNotificationCenter::defaultCenter().removeObserver(shared_from_this());
-  // Delegates first, so that giving up the focus tells this controller nothing either.
-  const auto detach = [](auto& view) {
+  const std::shared_ptr<ZELNativeKeyboard> self = shared_from_this();
+  NSNotificationCenter::defaultCenter().removeObserver(self);
+  // Delegates and targets first, so that giving up the focus, which commits a composition and
+  // so changes the text, tells this controller nothing either.
+  const auto detach = [&self](auto& view) {
     view->setDelegate(nullptr);
     view->setMyDelegate(nullptr);
+    if constexpr (std::is_base_of_v<UITextField, std::decay_t<decltype(*view)>>) {
+      view->removeTarget(self, &ZELNativeKeyboard::textFieldDidChange,
+                         UIControlEventEditingChanged);
+    }
     if (view->isFirstResponder()) view->resignFirstResponder();
   };
   detach(singleLineView_);

@@ -179,8 +179,9 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   // controller until then; once a later initialisation has replaced it, the step does nothing.
   void runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step);
   // Called on the controller being replaced: from here on it calls nothing. It leaves the
-  // notifications and its views, which stay in their window without a delegate, and a view of
-  // its that has the focus gives it up, so the keyboard does not stay on an input nobody hears.
+  // notifications and its views, which stay in their window without a delegate or a target, and
+  // a view of its that has the focus gives it up, so the keyboard does not stay on an input
+  // nobody hears.
   void retire() ZEL_REQUIRES(mainThread);
 
   // --- Core and update loop (native_keyboard.cpp) -----------------------------------------

@@ -17,8 +17,10 @@ class TextFieldImpl : public TextInputImpl {
 
   struct Target {
     std::weak_ptr<void> target;
+    const void* identity;  // compared only
+    std::any action;
     UIControlEvents events;
-    std::function<void(UITextField&)> action;
+    std::function<void(UITextField&)> send;
   };
 
   UITextField& field() const { return static_cast<UITextField&>(*owner); }
@@ -57,9 +59,22 @@ void UITextField::setDelegate(const std::shared_ptr<UITextFieldDelegate>& delega
   fieldImpl(*this).delegate = delegate;
 }
 
-void UITextField::addTarget(std::weak_ptr<void> target, UIControlEvents events,
-                            std::function<void(UITextField&)> action) {
-  fieldImpl(*this).targets.push_back({std::move(target), events, std::move(action)});
+void UITextField::addTarget(std::weak_ptr<void> target, std::any action, UIControlEvents events,
+                            std::function<void(UITextField&)> send) {
+  const void* identity = target.lock().get();
+  fieldImpl(*this).targets.push_back(
+      {std::move(target), identity, std::move(action), events, std::move(send)});
+}
+
+void UITextField::removeTarget(const void* target, UIControlEvents events,
+                               const std::function<bool(const std::any&)>& isAction) {
+  std::vector<TextFieldImpl::Target>& targets = fieldImpl(*this).targets;
+  for (TextFieldImpl::Target& t : targets) {
+    if ((target == nullptr || t.identity == target) && isAction(t.action)) t.events &= ~events;
+  }
+  targets.erase(std::remove_if(targets.begin(), targets.end(),
+                               [](const TextFieldImpl::Target& t) { return t.events == 0; }),
+                targets.end());
 }
 
 void UITextField::sendActionsForControlEvents(UIControlEvents events) {
@@ -73,7 +88,7 @@ void UITextField::sendActionsForControlEvents(UIControlEvents events) {
   for (const TextFieldImpl::Target& t : targets) {
     if ((t.events & events) != 0) matching.push_back(t);
   }
-  for (const TextFieldImpl::Target& t : matching) t.action(*this);
+  for (const TextFieldImpl::Target& t : matching) t.send(*this);
 }
 
 ZEL_HEADLESS_TEXT_INPUT_MEMBERS(UITextField)

@@ -1,6 +1,7 @@
 #pragma once
 // UITextField: a single-line text input, with its delegate and its target-action control events.
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,8 +45,20 @@ class UITextField : public UIView, public UITextInput {
   void addTarget(const std::shared_ptr<T>& target, void (T::*action)(UITextField&),
                  UIControlEvents events) {
     std::weak_ptr<T> weak = target;
-    addTarget(std::weak_ptr<void>(target), events, [weak, action](UITextField& sender) {
+    addTarget(std::weak_ptr<void>(target), action, events, [weak, action](UITextField& sender) {
       if (auto strong = weak.lock()) ((*strong).*action)(sender);
+    });
+  }
+  // removeTarget:action:forControlEvents:: the pair no longer hears `events`, and is forgotten
+  // once it hears none. No target (nil) stands for every target, no action (NULL) for every
+  // action of the target.
+  template <class T>
+  void removeTarget(const std::shared_ptr<T>& target, void (T::*action)(UITextField&),
+                    UIControlEvents events) {
+    removeTarget(target.get(), events, [action](const std::any& added) {
+      if (action == nullptr) return true;
+      const auto* same = std::any_cast<void (T::*)(UITextField&)>(&added);
+      return same != nullptr && *same == action;
     });
   }
   // Calls the live targets of any of `events`, in the order they were added; a target may add or
@@ -104,8 +117,11 @@ class UITextField : public UIView, public UITextInput {
   void replaceRange(std::optional<UITextRange> range, const std::u16string& text) override;
 
  private:
-  void addTarget(std::weak_ptr<void> target, UIControlEvents events,
-                 std::function<void(UITextField&)> action);
+  // `action` is the selector, compared when a target is removed; `send` calls it.
+  void addTarget(std::weak_ptr<void> target, std::any action, UIControlEvents events,
+                 std::function<void(UITextField&)> send);
+  void removeTarget(const void* target, UIControlEvents events,
+                    const std::function<bool(const std::any&)>& isAction);
 };
 
 }  // namespace zel

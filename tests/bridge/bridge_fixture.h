@@ -171,6 +171,8 @@ class BridgeTest : public ::testing::Test {
       engine().origin = MainLoop::main().now();
     }
     initializeRecordingBridge();
+    // A controller this one replaced calls nothing, not even while it is being replaced.
+    ASSERT_EQ(callNames(), std::vector<std::string>{}) << "called during the initialisation";
   }
 
   static ZELNativeKeyboard& bridge() { return *ZELNativeKeyboard::getInstance(); }

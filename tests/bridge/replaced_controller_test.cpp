@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bridge/zelkeyboard.h"
 #include "platform/headless/system_keyboard.h"
@@ -30,11 +32,11 @@ class ReplacedControllerTest : public BridgeTest {
   }
 
   // The new controller calls the engine through none of its callbacks, so that whatever the
-  // record holds from here on came from the one it replaced.
+  // record holds from here on, the replacement itself included, came from the one it replaced.
   static void replace() {
     old_ = ZELNativeKeyboard::getInstance();
-    ZELNativeKeyboard::initialize({});
     clearCalls();
+    ZELNativeKeyboard::initialize({});
   }
 
   // Runs the clock to `until` seconds after SetUp in small steps, the user composing and
@@ -104,6 +106,25 @@ TEST_F(ReplacedControllerTest, PendingStepsOfItsOwnDoNothing) {
     EXPECT_TRUE(runWithNothingFocused(now() + 6));
     EXPECT_TRUE(calls().empty());
     EXPECT_TRUE(old_.expired());
+  }
+}
+
+TEST_F(ReplacedControllerTest, ItsInputGivingUpTheFocusReportsNothingOfTheCommit) {
+  // Giving up the focus commits the composition, and the commit is an edit of the input's text:
+  // whichever input held it, the controller being replaced hears nothing of it.
+  for (const char* configuration :
+       {R"({"characterLimit":3})", R"({"characterLimit":3,"autofillType":1})",
+        R"({"characterLimit":3,"lineType":2})"}) {
+    SCOPED_TRACE(configuration);
+    SetUp();
+    showAndWait(u"ab", 2, 2, configuration);
+    UITextInput* input = focused();
+    input->setMarkedText(u"xyz");
+    seconds(0.05);
+    replace();
+    EXPECT_EQ(focused(), nullptr);
+    EXPECT_EQ(textOf(*input), u"abxyz") << "committed as it stood, judged by nobody";
+    EXPECT_EQ(callNames(), std::vector<std::string>{});
   }
 }
 

@@ -358,6 +358,51 @@ TEST_F(UIKitTextInputTest, DelegatesAndTargetsAreHeldWeakly) {
   EXPECT_EQ(other->text(), u"x");
 }
 
+TEST_F(UIKitTextInputTest, ARemovedTargetHearsNoMoreOfTheEventsItWasRemovedFor) {
+  struct Other {
+    void editingChanged(UITextField&) {}
+  };
+  const auto other = std::make_shared<Other>();
+  struct Case {
+    const char* name;
+    std::function<void(UITextField&)> remove;
+    bool stillHears;
+  };
+  const Case cases[] = {
+      {"the pair, for the event",
+       [&](UITextField& f) {
+         f.removeTarget(log, &EditLog::editingChanged, UIControlEventEditingChanged);
+       },
+       false},
+      {"every action of the target",
+       [&](UITextField& f) { f.removeTarget<EditLog>(log, nullptr, UIControlEventEditingChanged); },
+       false},
+      {"every target",
+       [&](UITextField& f) {
+         f.removeTarget<EditLog>(nullptr, &EditLog::editingChanged, UIControlEventEditingChanged);
+       },
+       false},
+      {"the pair, for another event",
+       [&](UITextField& f) { f.removeTarget(log, &EditLog::editingChanged, 0x10000); }, true},
+      {"another target",
+       [&](UITextField& f) {
+         f.removeTarget(other, &Other::editingChanged, UIControlEventEditingChanged);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    *log = EditLog{};
+    c.remove(*field);
+    EXPECT_EQ(HeadlessTextField::targetCount(*field, UIControlEventEditingChanged),
+              c.stillHears ? 1u : 0u);
+    field->insertText(u"x");
+    EXPECT_EQ(log->changes, c.stillHears ? 1 : 0);
+    EXPECT_EQ(field->text(), u"x") << "the edit itself goes through";
+  }
+}
+
 TEST_F(UIKitTextInputTest, AssistantItemDefaultsAreNotEmpty) {
   UITextInputAssistantItem& item = field->inputAssistantItem();
   const UIBarButtonItemGroups leading = item.leadingBarButtonGroups();
