@@ -65,7 +65,8 @@ void ZELNativeKeyboard::hardwareKeyboardPollStep() {
   std::shared_ptr<ZELNativeKeyboard> keyboard = getInstance();
   assert(keyboard);  // a step is scheduled only by a controller, and every one was shared
   keyboard->updateHardwareKeyboardConnectivity();
-  keyboard->hardwareKeyboardPoll_.rearm();
+  // Replaced from inside the callback: the chain goes on for the new controller.
+  getInstance()->hardwareKeyboardPoll_.rearm();
 }
 
 }  // namespace zel

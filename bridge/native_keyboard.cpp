@@ -225,6 +225,9 @@ void ZELNativeKeyboard::updateStep() {
   std::shared_ptr<ZELNativeKeyboard> keyboard = getInstance();
   assert(keyboard);  // a step is scheduled only by a controller, and every one was shared
   keyboard->update();
+  // An engine that initialised anew from inside a callback of this step has the chain go on for
+  // the new controller, as it would had it done so between two steps.
+  keyboard = getInstance();
   // A stopping loop still sees through what is queued or current.
   keyboard->updateLoop_.rearm(keyboard->unityEventQueue_->getCount() == 0 &&
                               !keyboard->currentEvent_);
@@ -251,6 +254,7 @@ void ZELNativeKeyboard::update() {
       }
       state_ = KeyboardState::Shown;
       unityCallback_->onKeyboardShow();
+      if (retired_) return;  // the engine initialised anew from inside the callback
       break;
     case KeyboardState::PendingHide:
       updateKeyboardVisibility();
@@ -261,6 +265,7 @@ void ZELNativeKeyboard::update() {
       visibleStartTime_ = now();
       state_ = KeyboardState::Hidden;
       unityCallback_->onKeyboardHide();
+      if (retired_) return;
       break;
     case KeyboardState::Hidden:
     case KeyboardState::Shown:
@@ -298,6 +303,9 @@ void ZELNativeKeyboard::update() {
     } catch (const std::bad_alloc&) {
       logOutOfMemory(kEventOutOfMemory);
     }
+    // A request's handling can call the engine (the text a hide's commit left, the end of a
+    // composition), and the engine can initialise anew from there.
+    if (retired_) return;
   }
 
   updateKeyboardHeight();

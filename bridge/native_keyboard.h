@@ -181,7 +181,8 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   // Called on the controller being replaced: from here on it calls nothing. It leaves the
   // notifications and its views, which stay in their window without a delegate or a target, and
   // a view of its that has the focus gives it up, so the keyboard does not stay on an input
-  // nobody hears.
+  // nobody hears. Replaced from inside an engine callback, it does nothing more once the
+  // callback returns.
   void retire() ZEL_REQUIRES(mainThread);
 
   // --- Core and update loop (native_keyboard.cpp) -----------------------------------------

@@ -156,6 +156,9 @@ void ZELNativeKeyboard::processKeyboardShowEvent(
   configureKeyboardType(*event);
   applyTextEditUpdate(event->text(), event->selectionStartPosition(), event->selectionEndPosition(),
                       true);
+  // Ending a composition (the view's change, or the engine's text) tells the engine, which can
+  // initialise anew from there.
+  if (retired_) return;
 
   // While switching, the update step focuses the new view once the old keyboard has gone.
   const bool switching = state_ == KeyboardState::SwitchingView;

@@ -193,6 +193,7 @@ void ZELNativeKeyboard::handleChange(Input& view, PlaceCaret placeCaret) {
   // The end of a composition is told at once; a range only with the text it lies in, which
   // the engine does not hear while its own event is current.
   if (!composing || !currentEvent_) reportComposition(view.text(), marked);
+  if (retired_) return;  // the engine initialised anew from inside the callback
 
   // The engine's own change (a show, hide or update in progress) is not echoed back, but a
   // composition that ends meanwhile is still judged as the user's commit. While a show is
@@ -240,7 +241,7 @@ void ZELNativeKeyboard::handleChange(Input& view, PlaceCaret placeCaret) {
 
   reportText(view);
   // A committed line break is Return, as a pasted one is: the engine hears the text first.
-  if (commit == ZELEditAction::Done) unityCallback_->onKeyboardDone();
+  if (commit == ZELEditAction::Done && !retired_) unityCallback_->onKeyboardDone();
 }
 
 bool ZELNativeKeyboard::textFieldShouldChangeCharactersInRange(

@@ -128,6 +128,125 @@ TEST_F(ReplacedControllerTest, ItsInputGivingUpTheFocusReportsNothingOfTheCommit
   }
 }
 
+// The engine's callbacks that, once armed, replace the controller calling them after recording
+// the call; the new controller calls nothing.
+bool armed = false;  // main thread
+void reinitialize() {
+  if (!std::exchange(armed, false)) return;
+  engine().record(callbacks::named("reinitialized"));
+  ZELNativeKeyboard::initialize({});
+}
+void showThenReinitialize() {
+  callbacks::keyboardShow();
+  reinitialize();
+}
+void hideThenReinitialize() {
+  callbacks::keyboardHide();
+  reinitialize();
+}
+void textThenReinitialize(const char* text, int32_t start, int32_t end) {
+  callbacks::textEditUpdate(text, start, end);
+  reinitialize();
+}
+void compositionThenReinitialize(int32_t start, int32_t end) {
+  compositionChanged(start, end);
+  reinitialize();
+}
+
+TEST_F(ReplacedControllerTest, AControllerReplacedFromInsideACallbackDoesNothingMoreAfterIt) {
+  // Each case replaces the controller from inside a callback after which it would go on: to
+  // drain a request queued meanwhile (and focus its view), report the height, say Done, or tell
+  // the text of a commit.
+  const ZELEngineCallbacks recording{.onTextEditUpdate = callbacks::textEditUpdate,
+                                     .onKeyboardShow = callbacks::keyboardShow,
+                                     .onKeyboardHide = callbacks::keyboardHide,
+                                     .onKeyboardDone = callbacks::keyboardDone,
+                                     .onKeyboardCancel = callbacks::keyboardCancel,
+                                     .onKeyboardHeightChanged = callbacks::keyboardHeightChanged};
+  struct Case {
+    const char* name;
+    ZELEngineCallbacks callbacks;
+    ZELCompositionChangedCallback onCompositionChanged;
+    std::function<void()> act;
+  };
+  auto with = [&recording](auto change) {
+    ZELEngineCallbacks callbacks = recording;
+    change(callbacks);
+    return callbacks;
+  };
+  const Case cases[] = {
+      {"the keyboard shown, with another show queued",
+       with([](ZELEngineCallbacks& c) { c.onKeyboardShow = showThenReinitialize; }),
+       compositionChanged,
+       [] {
+         armed = true;
+         bridge().showKeyboard(u"abc", 3, 3, u"{}");
+         seconds(0.15);  // taken; pending until the keyboard is up
+         bridge().showKeyboard(u"xyz", 3, 3, u16(R"({"lineType":1})"));
+       }},
+      {"the keyboard hidden, with a show queued",
+       with([](ZELEngineCallbacks& c) { c.onKeyboardHide = hideThenReinitialize; }),
+       compositionChanged,
+       [] {
+         showAndWait(u"abc", 3, 3);
+         armed = true;
+         bridge().hideKeyboard();
+         seconds(0.15);
+         bridge().showKeyboard(u"xyz", 3, 3, u"{}");
+       }},
+      {"the text of a committed line break, before Done",
+       with([](ZELEngineCallbacks& c) { c.onTextEditUpdate = textThenReinitialize; }),
+       compositionChanged,
+       [] {
+         showAndWait(u"ab", 2, 2);
+         keyboard().input().setMarkedText(u"x");
+         armed = true;
+         keyboard().input().insertText(u"\n");
+       }},
+      {"the end of a composition, before its text", recording, compositionThenReinitialize,
+       [] {
+         showAndWait(u"ab", 2, 2);
+         keyboard().input().setMarkedText(u"x");
+         armed = true;
+         keyboard().input().insertText(u"y");
+       }},
+      {"the end of a composition that a show's text ended, before the show focuses", recording,
+       compositionThenReinitialize,
+       [] {
+         showAndWait(u"ab", 2, 2);
+         keyboard().input().setMarkedText(u"x");
+         armed = true;
+         bridge().showKeyboard(u"cd", 2, 2, u"{}");
+       }},
+      {"the text a hide's commit left, with a show queued behind the hide",
+       with([](ZELEngineCallbacks& c) { c.onTextEditUpdate = textThenReinitialize; }),
+       compositionChanged,
+       [] {
+         showAndWait(u"ab", 2, 2);
+         keyboard().input().setMarkedText(u"x");
+         seconds(0.05);
+         armed = true;
+         bridge().hideKeyboard();
+         bridge().showKeyboard(u"xyz", 3, 3, u"{}");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    armed = false;
+    ZELNativeKeyboard::initialize(c.callbacks);
+    bridge().setCompositionCallback(c.onCompositionChanged);
+    bridge().enableUpdates();
+    seconds(0.05);
+    c.act();
+    seconds(2);
+    const std::vector<std::string> names = callNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "reinitialized") << "nothing after the replacement";
+    EXPECT_EQ(focused(), nullptr) << "its views take no focus";
+  }
+}
+
 TEST_F(ReplacedControllerTest, ACredentialSaveAlreadyUnderWayStillStores) {
   // What the user asked to keep was copied when the save was asked for; storing it calls nothing
   // of the engine's.
