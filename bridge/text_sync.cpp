@@ -240,8 +240,11 @@ void ZELNativeKeyboard::handleChange(Input& view, PlaceCaret placeCaret) {
   }
 
   reportText(view);
-  // A committed line break is Return, as a pasted one is: the engine hears the text first.
-  if (commit == ZELEditAction::Done && !retired_) unityCallback_->onKeyboardDone();
+  // A committed line break is Return, as a pasted one is: the engine hears the text first. One
+  // that the engine's own hide committed is no key the user pressed: only the text comes back.
+  if (commit == ZELEditAction::Done && !currentEvent_ && !retired_) {
+    unityCallback_->onKeyboardDone();
+  }
 }
 
 bool ZELNativeKeyboard::textFieldShouldChangeCharactersInRange(

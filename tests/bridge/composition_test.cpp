@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,6 +281,33 @@ TEST_F(CompositionTest, AHideRequestsEndOfACompositionIsJudgedAndReported) {
   EXPECT_EQ(textOf(currentInput()), u"Abnie") << "cut to the limit, then validated";
   EXPECT_FALSE(currentInput().markedTextRange().has_value());
   EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text Abnie 4 4"}));
+}
+
+TEST_F(CompositionTest, ALineBreakThatAnEnginesRequestCommitsIsNoReturn) {
+  // The user never pressed Return: the text from before the composition comes back, and the
+  // engine hears no Done.
+  const struct {
+    const char* name;
+    std::function<void()> request;
+    Heard heard;
+  } cases[] = {
+      {"a hide", [] { bridge().hideKeyboard(); }, {"composition -1 -1", "text ab 2 2"}},
+      {"a show of another view",
+       [] { bridge().showKeyboard(u"ab", 2, 2, u16(R"({"lineType":1})")); },
+       {"composition -1 -1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    showAndWait(u"ab", 2, 2, "{}");
+    UITextInput& input = view();
+    compose(u"x");
+    compose(u"\n");
+    clearCalls();
+    c.request();
+    seconds(0.5);
+    EXPECT_EQ(textOf(input), u"ab");
+    EXPECT_EQ(heard(), c.heard);
+  }
 }
 
 TEST_F(CompositionTest, NothingUnjudgedReachesTheEngineAfterAHideAndARestore) {
