@@ -236,6 +236,12 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   template <class Input>
   ZELEditAction settleCommit(Input& view, const ZELComposition& composition)
       ZEL_REQUIRES(mainThread);
+  // Takes out what did not fit of an edit that went in whole: of the `length` units it left at
+  // location, those after the first `kept`. One edit within the one being handled, so that both
+  // are one undo step, with the caret after what stays; the handling of the first goes on.
+  template <class Input>
+  void cutToFit(Input& view, std::size_t location, std::size_t kept, std::size_t length)
+      ZEL_REQUIRES(mainThread);
   // Tells the engine the text and selection the view has, and keeps them as the last exchanged.
   template <class Input>
   void reportText(const Input& view) ZEL_REQUIRES(mainThread);
@@ -312,6 +318,8 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   std::optional<ZELComposition> composition_ ZEL_GUARDED_BY(mainThread);
   ZELAskedEdit lastAskedEdit_ ZEL_GUARDED_BY(mainThread);
   std::optional<ZELPendingCut> pendingCut_ ZEL_GUARDED_BY(mainThread);
+  // A cut (cutToFit) is under way: the views' questions and changes are its own.
+  bool cutting_ ZEL_GUARDED_BY(mainThread) = false;
   // A later initialisation replaced this controller (retire).
   bool retired_ ZEL_GUARDED_BY(mainThread) = false;
   // Engine requests whose step is scheduled and has not yet run (runRequestStep); any thread.

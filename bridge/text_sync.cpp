@@ -70,6 +70,7 @@ ZELEditModel ZELNativeKeyboard::editModel() const {
 template <class Input>
 bool ZELNativeKeyboard::shouldChange(Input& view, NSRange range,
                                      const std::u16string& replacement) {
+  if (cutting_) return true;  // the bridge's own cut, within an edit already judged
   const bool composing = view.markedTextRange().has_value();
   // Should this edit be a composition's first marked text, this is the text it replaces. A
   // secure input takes no marked text, and what it replaces (a password) is never kept; the
@@ -131,16 +132,11 @@ ZELEditAction ZELNativeKeyboard::settleCommit(Input& view, const ZELComposition&
   switch (decision.action) {
     case ZELEditAction::Apply:
       break;
-    case ZELEditAction::Cut: {
-      // The platform made the commit already: what did not fit is taken out again.
-      std::u16string text = view.text();
-      const std::size_t caret = decision.committed.location + decision.insertedLength;
-      text.erase(caret, decision.committed.length - decision.insertedLength);
-      view.setText(text);
-      const auto at = static_cast<int32_t>(caret);
-      placeSelection(view, at, at);
+    case ZELEditAction::Cut:
+      // The platform made the commit already.
+      cutToFit(view, decision.committed.location, decision.insertedLength,
+               decision.committed.length);
       break;
-    }
     case ZELEditAction::Refuse:
     case ZELEditAction::Done:
       // Back to the text and selection from before the composition.
@@ -149,6 +145,20 @@ ZELEditAction ZELNativeKeyboard::settleCommit(Input& view, const ZELComposition&
       break;
   }
   return decision.action;
+}
+
+template <class Input>
+void ZELNativeKeyboard::cutToFit(Input& view, std::size_t location, std::size_t kept,
+                                 std::size_t length) {
+  cutting_ = true;
+  // Cleared however the edit ends, so that a cut that fails leaves later edits their handling.
+  struct Cutting {
+    bool& flag;
+    ~Cutting() { flag = false; }
+  } cutting{cutting_};
+  view.replaceRange(textRange(view, static_cast<int64_t>(location + kept),
+                              static_cast<int64_t>(location + length)),
+                    u"");
 }
 
 // They are stored first, in the buffer lastText already has, and the engine is handed lastText,
@@ -177,16 +187,15 @@ template <class Input, class PlaceCaret>
 void ZELNativeKeyboard::handleChange(Input& view, PlaceCaret placeCaret) {
   const std::optional<UITextRange> marked = view.markedTextRange();
   const bool composing = marked.has_value();
-  // An edit to cut that went in as plain text, not as marked text: what does not fit comes out
-  // again within the same edit (one undo step), and the engine hears the text once, after that.
+  // The edit that cuts what the user's edit left is part of that edit: the handling of the
+  // user's edit goes on with the text it leaves.
+  if (cutting_) return;
+  // An edit to cut that went in as plain text, not as marked text.
   if (std::optional<ZELPendingCut> cut = std::exchange(pendingCut_, std::nullopt)) {
     const std::u16string& text = view.text();
     if (cut->view == &view && !composing && cut->location <= text.size() &&
         text.compare(cut->location, cut->replacement.size(), cut->replacement) == 0) {
-      view.replaceRange(textRange(view, static_cast<int64_t>(cut->location + cut->insertedLength),
-                                  static_cast<int64_t>(cut->location + cut->replacement.size())),
-                        u"");
-      return;
+      cutToFit(view, cut->location, cut->insertedLength, cut->replacement.size());
     }
   }
   const std::optional<ZELComposition> ended = followComposition(view);

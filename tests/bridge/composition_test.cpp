@@ -124,6 +124,46 @@ TEST_F(CompositionTest, AFirstMarkedTextThatDoesNotFitWholeStillGoesInWhole) {
   EXPECT_EQ(textOf(view()), u"abni");
 }
 
+TEST_F(CompositionTest, ACommitCutToFitKeepsTheUndoHistoryTheCutOneStepWithTheCommit) {
+  // Undoes every step there is: how many there were.
+  const auto undoAll = [] {
+    NSUndoManager& undo = undoManagerOf(view());
+    int steps = 0;
+    for (; undo.canUndo(); ++steps) undo.undo();
+    return steps;
+  };
+  const struct {
+    const char* name;
+    void (*commit)();
+    bool anEdit;  // the commit is an edit of the input's, with its own undo step
+  } commits[] = {
+      {"by the input method", [] { commit(u"xyz"); }, true},
+      {"as it stands", [] { view().unmarkText(); }, false},
+  };
+  for (const auto& c : commits) {
+    SCOPED_TRACE(c.name);
+    showAndWait(u"ab", 2, 2, "{}");
+    compose(u"x");
+    compose(u"xyz");
+    c.commit();
+    ASSERT_EQ(textOf(view()), u"abxyz");
+    const int uncut = undoAll();
+
+    showAndWait(u"ab", 2, 2, R"({"characterLimit":3})");
+    compose(u"x");
+    compose(u"xyz");
+    clearCalls();
+    c.commit();
+    ASSERT_EQ(textOf(view()), u"abx");
+    EXPECT_EQ(heard(), (Heard{"composition -1 -1", "text abx 3 3"})) << "told once, cut";
+    const int cut = undoAll();
+    EXPECT_EQ(textOf(view()), u"ab") << "the steps from before the commit are all there";
+    if (c.anEdit) {
+      EXPECT_EQ(cut, uncut) << "the cut is part of the commit's step";
+    }
+  }
+}
+
 TEST_F(CompositionTest, ACommittedLineBreakIsReturnAsAPastedOneIs) {
   showAndWait(u"ab", 2, 2, "{}");
   compose(u"x");
