@@ -79,7 +79,7 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
                                             if (timeline)
                                               timeline->scenarioLine(text, line, action);
                                           });
-      recorder.noteState();
+      recorder.linePerformed();
       if (trace.fail()) return traceFailed(err);
       if (warning) {
         if (options.strict) throw ScenarioError(*warning);

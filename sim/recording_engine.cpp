@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "platform/foundation/utf.h"
 #include "platform/headless/log_sink.h"
 #include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 #include "platform/uikit/text_input.h"
 #include "sim/keyboard_traits.h"
 #include "sim/world.h"
@@ -33,11 +33,6 @@ void callback(const char* name, const std::string& fields = {}) {
   active->writeCallback("\"callback\":\"" + std::string(name) + "\"" + fields);
 }
 
-bool contains(const std::string& text, const std::string& part) {
-  // memmem, unlike std::string::find, is linear in the worst case.
-  return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
-}
-
 // The input the keyboard types into now takes a password: the bridge's current view, or the
 // input that holds the focus.
 bool secureEntry() {
@@ -47,6 +42,19 @@ bool secureEntry() {
   }
   UITextInput* focused = SystemKeyboard::shared().focusedInput();
   return focused != nullptr && focused->isSecureTextEntry();
+}
+
+// An input's text as the bridge reports it: up to a U+0000, in UTF-8.
+std::string reportedText(const UITextInput& input) {
+  const std::u16string& text = HeadlessTextInput::text(input);
+  return utf16ToUtf8Lossy(std::u16string_view(text).substr(0, text.find(u'\0')));
+}
+
+// The input a text the bridge reports comes from: the focused one when it holds that text, else
+// none known.
+const void* reportingInput(const std::string& text) {
+  UITextInput* focused = SystemKeyboard::shared().focusedInput();
+  return focused != nullptr && reportedText(*focused) == text ? focused : nullptr;
 }
 
 // Whether a show request's configuration, read as the bridge reads it (a C string: up to its
@@ -69,21 +77,139 @@ std::string masked(const std::string& text) {
   return out;
 }
 
-void SecretTexts::keep(const std::string& text) {
-  if (text.empty()) return;
-  // An input's texts follow one another: one that holds the last kept (typed on) takes its
-  // place, one that the last holds (deleted back) adds nothing. Any other is kept beside them.
-  if (!texts_.empty()) {
-    std::string& last = texts_.back();
-    if (contains(last, text)) return;
-    if (contains(text, last)) {
-      last = text;
-      built_ = false;
-      return;
+namespace {
+
+bool continuation(const std::string& s, size_t i) {
+  return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+}
+
+// The bytes two texts share at their start, and at their end, each part made of whole
+// characters of both.
+size_t commonPrefix(const std::string& a, const std::string& b) {
+  const size_t most = std::min(a.size(), b.size());
+  size_t n = 0;
+  while (n < most && a[n] == b[n]) ++n;
+  while (n > 0 && (continuation(a, n) || continuation(b, n))) --n;
+  return n;
+}
+size_t commonSuffix(const std::string& a, const std::string& b) {
+  const size_t most = std::min(a.size(), b.size());
+  size_t n = 0;
+  while (n < most && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+  while (n > 0 && (continuation(a, a.size() - n) || continuation(b, b.size() - n))) --n;
+  return n;
+}
+
+// In order of their starts, overlapping and adjoining parts joined, each keeping the older of
+// the kept forms it joins.
+template <typename Part>
+void mergeParts(std::vector<Part>& parts) {
+  std::sort(parts.begin(), parts.end(),
+            [](const Part& a, const Part& b) { return a.begin < b.begin; });
+  size_t out = 0;
+  for (const Part& part : parts) {
+    if (out > 0 && part.begin <= parts[out - 1].end) {
+      Part& last = parts[out - 1];
+      last.end = std::max(last.end, part.end);
+      last.kept = std::min(last.kept, part.kept);
+    } else {
+      parts[out++] = part;
     }
   }
-  texts_.push_back(text);
-  built_ = false;
+  parts.resize(out);
+}
+
+// The text with the parts masked. Valid UTF-8 found in valid UTF-8 begins and ends on whole
+// characters.
+template <typename Part>
+std::string maskedParts(const std::string& text, const std::vector<Part>& parts) {
+  std::string out;
+  size_t done = 0;
+  for (const Part& part : parts) {
+    out.append(text, done, part.begin - done);
+    out += masked(text.substr(part.begin, part.end - part.begin));
+    done = part.end;
+  }
+  out.append(text, done);
+  return out;
+}
+
+}  // namespace
+
+std::string SecretTexts::seen(const void* input, const std::string& text, bool secret) {
+  std::vector<Part> parts;
+  size_t prefix = 0, suffix = 0;  // what the text keeps of the input's last one
+  const Input* before = nullptr;
+  if (auto it = input != nullptr ? inputs_.find(input) : inputs_.end(); it != inputs_.end()) {
+    before = &it->second;
+    prefix = commonPrefix(before->text, text);
+    suffix = commonSuffix(before->text, text);
+  }
+  if (before != nullptr) {
+    // An edit between the two is placed after the longest shared start, or before the longest
+    // shared end: one that can slide (a letter deleted from a run of it) keeps a secret unit's
+    // secret on either.
+    const size_t from = before->text.size() - suffix, to = text.size() - suffix;
+    for (const Part& part : before->secret) {
+      if (part.begin < prefix) parts.push_back({part.begin, std::min(part.end, prefix), part.kept});
+      if (part.end > from)
+        parts.push_back({std::max(part.begin, from) - from + to, part.end - from + to, part.kept});
+    }
+  }
+  // A secret text is kept whole too, one form for the reports of an input in a row.
+  if (!secret || text.empty()) {
+    lastWhole_ = kNew;
+  } else if (input == lastInput_ && lastWhole_ != kNew) {
+    update(kept_[lastWhole_], text);
+  } else {
+    lastWhole_ = static_cast<uint32_t>(kept_.size());
+    kept_.push_back({text, text});
+    built_ = false;
+  }
+  lastInput_ = input;
+  if (secret) {
+    // What it inserted on either placement: without a text before, all of it, which is the
+    // whole text's form.
+    const size_t most = before != nullptr ? std::min(before->text.size(), text.size()) : 0;
+    const size_t begin = std::min(prefix, most - suffix);
+    const size_t end = text.size() - std::min(suffix, most - prefix);
+    if (begin < end) parts.push_back({begin, end, before != nullptr ? kNew : lastWhole_});
+  } else {
+    const std::vector<Part> found = matches(text);
+    parts.insert(parts.end(), found.begin(), found.end());
+  }
+  mergeParts(parts);
+  keepParts(text, parts);
+
+  std::string shown = secret ? masked(text) : maskedParts(text, parts);
+  if (input != nullptr) inputs_[input] = Input{text, std::move(parts)};
+  return shown;
+}
+
+void SecretTexts::keepParts(const std::string& text, std::vector<Part>& parts) {
+  // A part that an edit split in two goes on as two.
+  std::set<uint32_t> given;
+  for (Part& part : parts) {
+    std::string form = text.substr(part.begin, part.end - part.begin);
+    if (part.kept == kNew || !given.insert(part.kept).second) {
+      part.kept = static_cast<uint32_t>(kept_.size());
+      kept_.push_back({form, form});
+      built_ = false;
+    } else {
+      update(kept_[part.kept], std::move(form));
+    }
+  }
+}
+
+void SecretTexts::update(Kept& kept, std::string form) {
+  if (form.size() > kept.longest.size()) {
+    kept.longest = form;
+    built_ = false;
+  }
+  if (form != kept.latest) {
+    kept.latest = std::move(form);
+    built_ = false;
+  }
 }
 
 uint32_t SecretTexts::child(uint32_t node, unsigned char byte) const {
@@ -93,21 +219,27 @@ uint32_t SecretTexts::child(uint32_t node, unsigned char byte) const {
   return 0;
 }
 
+void SecretTexts::add(const std::string& text, uint32_t kept) {
+  uint32_t node = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    uint32_t next = child(node, byte);
+    if (next == 0) {
+      next = static_cast<uint32_t>(nodes_.size());
+      nodes_.push_back(Node{0, nodes_[node].firstChild, 0, 0, 0, byte});
+      nodes_[node].firstChild = next;
+    }
+    node = next;
+  }
+  nodes_[node].longest = static_cast<uint32_t>(text.size());
+  nodes_[node].kept = kept;
+}
+
 void SecretTexts::build() {
   nodes_.assign(1, Node{});
-  for (const std::string& text : texts_) {
-    uint32_t node = 0;
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      uint32_t next = child(node, byte);
-      if (next == 0) {
-        next = static_cast<uint32_t>(nodes_.size());
-        nodes_.push_back(Node{0, nodes_[node].firstChild, 0, 0, byte});
-        nodes_[node].firstChild = next;
-      }
-      node = next;
-    }
-    nodes_[node].longest = static_cast<uint32_t>(text.size());
+  for (uint32_t i = 0; i < kept_.size(); ++i) {
+    add(kept_[i].longest, i);
+    if (kept_[i].latest != kept_[i].longest) add(kept_[i].latest, i);
   }
   rootNext_.fill(0);
   for (uint32_t c = nodes_[0].firstChild; c != 0; c = nodes_[c].sibling)
@@ -125,20 +257,23 @@ void SecretTexts::build() {
         next = child(fail, nodes_[c].byte);
       }
       nodes_[c].fail = next;
-      if (nodes_[c].longest == 0) nodes_[c].longest = nodes_[next].longest;
+      if (nodes_[c].longest == 0) {
+        nodes_[c].longest = nodes_[next].longest;
+        nodes_[c].kept = nodes_[next].kept;
+      }
       queue.push_back(c);
     }
   }
   built_ = true;
 }
 
-bool SecretTexts::mask(std::string& text) {
-  if (texts_.empty()) return false;
+std::vector<SecretTexts::Part> SecretTexts::matches(const std::string& text) {
+  std::vector<Part> covered;
+  if (kept_.empty()) return covered;
   if (!built_) build();
   // Each byte ends the longest text found there, which holds any shorter one that ends there.
   // Ranges come in the order of their ends, and may reach back over those before: `covered`
   // keeps them merged (overlapping or adjoining) and in order.
-  std::vector<std::pair<size_t, size_t>> covered;
   uint32_t state = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (state == 0) {
@@ -155,24 +290,21 @@ bool SecretTexts::mask(std::string& text) {
     state = next != 0 ? next : rootNext_[byte];
     const uint32_t length = nodes_[state].longest;
     if (length == 0) continue;
-    size_t begin = i + 1 - length;
-    while (!covered.empty() && covered.back().second >= begin) {
-      begin = std::min(begin, covered.back().first);
+    Part part{i + 1 - length, i + 1, nodes_[state].kept};
+    while (!covered.empty() && covered.back().end >= part.begin) {
+      part.begin = std::min(part.begin, covered.back().begin);
+      part.kept = std::min(part.kept, covered.back().kept);
       covered.pop_back();
     }
-    covered.emplace_back(begin, i + 1);
+    covered.push_back(part);
   }
+  return covered;
+}
+
+bool SecretTexts::mask(std::string& text) {
+  const std::vector<Part> covered = matches(text);
   if (covered.empty()) return false;
-  // Valid UTF-8 found in valid UTF-8 begins and ends on whole characters.
-  std::string out;
-  size_t done = 0;
-  for (const auto& [begin, end] : covered) {
-    out.append(text, done, begin - done);
-    out += masked(text.substr(begin, end - begin));
-    done = end;
-  }
-  out.append(text, done);
-  text = std::move(out);
+  text = maskedParts(text, covered);
   return true;
 }
 
@@ -357,18 +489,33 @@ bool RecordingEngine::holdsSecrets() const {
 
 void RecordingEngine::writeTextEdit(std::string text, int32_t start, int32_t end) {
   MutexLock lock(mutex_);
+  followControllerLocked();
   // One bullet per UTF-16 unit keeps the selection readable.
-  if (secretNowLocked()) {
-    secrets_.keep(text);
-    text = masked(text);
-  } else {
-    secrets_.mask(text);
-  }
+  text = secrets_.seen(reportingInput(text), text, secretNowLocked());
   ++callbacks_;
   emitLocked("\"callback\":\"onTextEditUpdate\",\"text\":" + jsonString(text) +
                  ",\"selectionStart\":" + std::to_string(start) +
                  ",\"selectionEnd\":" + std::to_string(end),
              true);
+}
+
+void RecordingEngine::linePerformed() {
+  noteState();
+  UITextInput* focused = SystemKeyboard::shared().focusedInput();
+  if (focused == nullptr) return;
+  const std::string text = reportedText(*focused);
+  MutexLock lock(mutex_);
+  followControllerLocked();
+  if (!secrets_.follows(focused, text)) (void)secrets_.seen(focused, text, secretNowLocked());
+}
+
+void RecordingEngine::followControllerLocked() {
+  // The inputs followed are the controller's: a new one has its own.
+  auto controller = ZELNativeKeyboard::getInstance();
+  if (controller_.owner_before(controller) || controller.owner_before(controller_)) {
+    secrets_.forgetInputs();
+    controller_ = controller;
+  }
 }
 
 void RecordingEngine::writeLog(const std::string& message) {

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -25,6 +27,10 @@
 #include "platform/headless/credential_store.h"
 #include "sim/scenario.h"
 
+namespace zel {
+class ZELNativeKeyboard;
+}
+
 namespace zel::sim {
 
 // "at" as the trace prints it: nanoseconds rounded to milliseconds, three decimals.
@@ -33,20 +39,59 @@ std::string formatSeconds(int64_t nanoseconds);
 // Secure text as the trace shows it: one bullet (U+2022) per UTF-16 unit of the UTF-8 text.
 std::string masked(const std::string& text);
 
-// Texts reported while secret, masked wherever they turn up again. Each is a whole text as
-// reported, not what was typed: matching what was typed would mask every letter of a password
-// typed one at a time, and miss one the bridge edited. Of an input's texts as it is typed into
-// or deleted back, only the longest is kept, since it masks the others too.
+// What was secret in the texts the bridge reports, followed as they are edited and masked
+// wherever it turns up again, one bullet per UTF-16 unit.
+//
+// An input's texts are followed from one report to the next: what the two share at their start
+// and end keeps its secret parts, and what a secret report inserted becomes one. So a password
+// typed into a user name's input stays masked when the user name's own letters are deleted, and
+// when the password itself is edited later. Of each secret part, as of each secret text whole,
+// the longest and the latest are kept and masked wherever they turn up in any line (the account
+// a save stores, another input, an engine line). Not every text on the way: a password typed one
+// letter at a time would mask every letter.
 class SecretTexts {
  public:
-  void keep(const std::string& text);
-  bool empty() const { return texts_.empty(); }
-  // Masks every part of `text` that one of them covers (overlapping and adjoining ones taken
-  // together, so that none of either shows), one bullet per UTF-16 unit; true when one did.
-  // One pass over the text, whatever their number.
+  // A text of `input` (compared only; null when not known, which follows nothing), reported or
+  // seen there, that is secret now or not: what the trace shows of it.
+  std::string seen(const void* input, const std::string& text, bool secret);
+  // Whether `text` is the last seen of `input`.
+  bool follows(const void* input, const std::string& text) const {
+    auto it = inputs_.find(input);
+    return it != inputs_.end() && it->second.text == text;
+  }
+  // Forgets the inputs followed: they are gone. What was secret stays kept.
+  void forgetInputs() {
+    inputs_.clear();
+    lastInput_ = nullptr;
+  }
+  bool empty() const { return kept_.empty(); }
+  // Masks every part of `text` that a kept secret covers (overlapping and adjoining ones taken
+  // together, so that none of either shows); true when one did. One pass over the text, whatever
+  // their number.
   bool mask(std::string& text);
 
  private:
+  // The longest and the latest form of one secret part, or of one secret text whole.
+  struct Kept {
+    std::string longest, latest;
+  };
+  // Bytes [begin, end) of a text are secret, from kept_[kept]; kNew for none yet.
+  struct Part {
+    size_t begin, end;
+    uint32_t kept;
+  };
+  static constexpr uint32_t kNew = UINT32_MAX;
+  struct Input {
+    std::string text;
+    std::vector<Part> secret;
+  };
+  // The parts of `text` that kept secrets cover, in order, merged.
+  std::vector<Part> matches(const std::string& text);
+  // Gives each part its own kept form (a new one where it has none, or shares one with a part
+  // before it) and updates that form.
+  void keepParts(const std::string& text, std::vector<Part>& parts);
+  void update(Kept& kept, std::string form);
+
   // The texts' bytes as a trie whose nodes also know where to go on when the next byte does
   // not follow (the node of the longest proper suffix of their bytes that begins a text) and
   // the longest text that ends there: Aho and Corasick's automaton, built when a text is masked
@@ -55,12 +100,18 @@ class SecretTexts {
     uint32_t firstChild = 0, sibling = 0;  // 0 for none: the root is no one's child
     uint32_t fail = 0;
     uint32_t longest = 0;  // bytes of the longest text ending here, 0 for none
+    uint32_t kept = 0;     // the kept form it is of
     unsigned char byte = 0;
   };
   void build();
+  void add(const std::string& text, uint32_t kept);
   uint32_t child(uint32_t node, unsigned char byte) const;
 
-  std::vector<std::string> texts_;
+  std::vector<Kept> kept_;
+  std::map<const void*, Input> inputs_;
+  // The input of the last report, and the kept form of its whole text while it was secret.
+  const void* lastInput_ = nullptr;
+  uint32_t lastWhole_ = kNew;
   std::vector<Node> nodes_;
   std::array<uint32_t, 256> rootNext_{};  // the root's children by byte: most bytes start there
   bool built_ = false;
@@ -83,6 +134,11 @@ class RecordingEngine {
 
   // How many engine callbacks have been written so far.
   std::size_t callbacksWritten() const ZEL_EXCLUDES(mutex_);
+
+  // After each scenario line: notes the state, and follows the text of the input that holds the
+  // focus, which the line may have edited without a report (while a show or hide is pending),
+  // so that what was secret there stays masked in the next report.
+  void linePerformed() ZEL_EXCLUDES(mutex_);
 
   // Writes a state line when the controller's state differs from the last one written, and,
   // with keyboard tracing on, a keyboard line when the system keyboard has come up or the traits
@@ -122,6 +178,7 @@ class RecordingEngine {
  private:
   void emitLocked(const std::string& body, bool print) ZEL_REQUIRES(mutex_);
   void noteKeyboardLocked() ZEL_REQUIRES(mutex_);
+  void followControllerLocked() ZEL_REQUIRES(mutex_);
   // Whether a text that goes into the app's input now, or comes out of it, is secret: it is
   // bound for an input that takes a password, which is the one the keyboard types into now or
   // the one the last show asked for (taken or not). The bridge's current view counts focused or
@@ -142,6 +199,7 @@ class RecordingEngine {
   // The last show request asked for an input that takes a password.
   bool secureShow_ ZEL_GUARDED_BY(mutex_) = false;
   SecretTexts secrets_ ZEL_GUARDED_BY(mutex_);
+  std::weak_ptr<ZELNativeKeyboard> controller_ ZEL_GUARDED_BY(mutex_);  // whose inputs it follows
 };
 
 }  // namespace zel::sim

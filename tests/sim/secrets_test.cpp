@@ -132,6 +132,12 @@ TEST(Secrets, APasswordIsStoredButNeverTracedOrLogged) {
   }
 }
 
+std::string bullets(size_t units) {
+  std::string b;
+  for (size_t i = 0; i < units; ++i) b += "\u2022";
+  return b;
+}
+
 struct Played {
   std::string trace, page;
 };
@@ -189,12 +195,6 @@ TEST(Secrets, APasswordViewWithoutTheFocusIsStillMasked) {
   }
 }
 
-std::string bullets(size_t units) {
-  std::string b;
-  for (size_t i = 0; i < units; ++i) b += "\u2022";
-  return b;
-}
-
 // The bridge takes a show at its next step: a password sent at the instant of a secure show
 // lands in the user name's input, where nothing takes secure entry. What the bridge reports from
 // there is masked as a password is, and again where it turns up later: in the account saved
@@ -239,11 +239,57 @@ TEST(Secrets, APasswordSentAtTheInstantOfASecureShowIsMaskedWhereverItTurnsUp) {
   }
 }
 
-// What is masked of a text once secrets are kept: every unit that one of them covers, one
-// bullet per UTF-16 unit, and nothing else.
+// A password typed into the user name's input at the instant of a secure show stays masked as
+// that input is edited afterwards: the user name's own letters deleted, the password's last
+// letter deleted while secret, its first letters deleted while a show is pending (which the
+// bridge does not report), then saved and shown again.
+TEST(Secrets, APasswordInTheUserNamesInputStaysMaskedAsItIsEdited) {
+  const std::string start = kStart + R"({"do":"showKeyboard","configuration":{"autofillType":1}}
+{"at":0.5,"do":"type","text":"ada"}
+{"at":1,"do":"showKeyboard","configuration":{"autofillType":2,"secure":true}}
+{"at":1,"do":"type","text":")" +
+                            kPassword + R"("}
+)";
+  const std::string userNameAgain =
+      R"({"at":2,"do":"showKeyboard","configuration":{"autofillType":1},"text":"ada)" + kPassword +
+      "\"}\n";
+  const struct {
+    const char* name;
+    std::string then;
+    std::vector<std::string> shown;  // in the trace
+  } rows[] = {
+      {"the last letter deleted at once, then saved and shown again",
+       R"({"at":1,"do":"delete"}
+{"at":2,"do":"type","text":"pw"}
+{"at":3,"do":"saveCredentials","domain":"example.com"}
+{"at":3.5,"do":"showKeyboard","configuration":{"autofillType":1},"text":"ada)" +
+           kPassword.substr(0, kPassword.size() - 1) + R"("}
+{"at":5,"do":"type","text":"!"})",
+       {"\"account\":\"" + bullets(15) + "\"", "\"text\":\"" + bullets(15) + "!\""}},
+      {"the user name's own letters deleted",
+       userNameAgain + R"({"at":3,"do":"select","start":0,"end":3}
+{"at":3,"do":"delete"})",
+       {"\"text\":\"" + bullets(13) + "\",\"selectionStart\":0"}},
+      {"the password's first letters deleted while a show is pending, then typed after",
+       userNameAgain + R"({"at":2.4,"do":"select","start":3,"end":7}
+{"at":2.4,"do":"delete"}
+{"at":3,"do":"type","text":"!"})",
+       {"\"text\":\"ada!" + bullets(9) + "\""}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Played p = playWithPage(start + row.then + "\n");
+    expectNoSecret("the trace", p.trace);
+    expectNoSecret("the timeline", p.page);
+    for (const std::string& shown : row.shown) EXPECT_THAT(p.trace, HasSubstr(shown));
+  }
+}
+
+// What is masked of a text once secret texts have been reported: every unit that one of them
+// covers, one bullet per UTF-16 unit, and nothing else.
 TEST(SecretTexts, MaskEveryUnitThatAKeptSecretCoversAndNothingElse) {
   const struct {
-    std::vector<std::string> kept;  // in the order reported
+    std::vector<std::string> reported;  // secret, in the order reported by one input
     std::string text, shown;
   } rows[] = {
       {{"pw"}, "a pw, pw!", "a ••, ••!"},
@@ -252,15 +298,17 @@ TEST(SecretTexts, MaskEveryUnitThatAKeptSecretCoversAndNothingElse) {
       {{"aba"}, "ababa", "•••••"},             // overlapping itself
       {{"b", "q", "aXbY"}, "aXbYz", "••••z"},  // a longer one reaching back over another
       {{"日本👋"}, "x日本👋y", "x••••y"},        // the bullets count UTF-16 units
-      // Typed on, then deleted back: the longest is kept. Another input's texts beside it.
-      {{"h", "hu", "hunter2", "hunter"}, "hunter, hunter2", "hunter, •••••••"},
+      // Typed on, then deleted back: the longest and the latest are kept, not each letter.
+      {{"h", "hu", "hunter2", "hunter"}, "hunter, hunter2, h", "••••••, •••••••, h"},
       {{"hunter2", "x", "xy"}, "hunter2 xy x", "••••••• •• x"},
       {{"secret"}, "nothing here", "nothing here"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     zel::sim::SecretTexts secrets;
-    for (const std::string& text : row.kept) secrets.keep(text);
+    for (const std::string& text : row.reported) {
+      EXPECT_EQ(secrets.seen(&row, text, true), bullets(zel::utf8ToUtf16(text)->size()));
+    }
     std::string text = row.text;
     EXPECT_EQ(secrets.mask(text), row.shown != row.text);
     EXPECT_EQ(text, row.shown);
@@ -268,13 +316,75 @@ TEST(SecretTexts, MaskEveryUnitThatAKeptSecretCoversAndNothingElse) {
 
   // One kept after the texts were first masked is masked too.
   zel::sim::SecretTexts secrets;
-  secrets.keep("one");
+  const int first = 0, second = 0;
+  secrets.seen(&first, "one", true);
   std::string text = "one two";
   secrets.mask(text);
-  secrets.keep("two");
+  secrets.seen(&second, "two", true);
   text = "one two";
   EXPECT_TRUE(secrets.mask(text));
   EXPECT_EQ(text, "••• •••");
+}
+
+// An input's texts are followed as it is edited: what a secret report put there stays masked
+// when the rest is edited away, when it is edited itself, and wherever its longest and latest
+// forms turn up, while what the user types there afterwards shows.
+TEST(SecretTexts, WhatWasSecretStaysMaskedAsTheInputIsEdited) {
+  const struct {
+    const char* name;
+    // Texts of one input, a leading '*' marking a secret report, then what each shows.
+    std::vector<std::pair<std::string, std::string>> seen;
+    std::string elsewhere, shownElsewhere;  // a later text of another input
+  } rows[] = {
+      {"the user name's own letters deleted",
+       {{"ada", "ada"}, {"*adah", "••••"}, {"*adahu", "•••••"}, {"hu", "••"}, {"hu!", "••!"}},
+       "ada, hu, adahu",
+       "ada, ••, •••••"},
+      {"the secret edited once it is no longer secret",
+       {{"ada", "ada"},
+        {"*adapw1", "••••••"},
+        {"adapw", "ada••"},
+        {"adaXpw", "adaX••"},
+        {"adaXw", "adaX•"}},
+       "pw1 w",
+       "••• •"},
+      {"a letter deleted from a run of it: either of them may have gone",
+       {{"a", "a"}, {"*aa", "••"}, {"a", "•"}},
+       "",
+       ""},
+      {"split by a letter typed inside: each part goes on",
+       {{"ada", "ada"},
+        {"*adahunter", "•••••••••"},
+        {"adahunXter", "ada•••X•••"},
+        {"adahuXter", "ada••X•••"}},
+       "hu ter hunter",
+       "•• ••• ••••••"},
+      {"the bullets count UTF-16 units",
+       {{"日", "日"}, {"*日本👋", "••••"}, {"本👋", "•••"}},
+       "",
+       ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    zel::sim::SecretTexts secrets;
+    for (const auto& [text, shown] : row.seen) {
+      const bool secret = text.starts_with('*');
+      EXPECT_EQ(secrets.seen(&row, secret ? text.substr(1) : text, secret), shown) << text;
+    }
+    const int other = 0;
+    EXPECT_EQ(secrets.seen(&other, row.elsewhere, false), row.shownElsewhere);
+  }
+
+  // A text of no known input follows nothing, but is masked where a kept secret turns up.
+  zel::sim::SecretTexts secrets;
+  const int input = 0;
+  secrets.seen(&input, "ada", false);
+  secrets.seen(&input, "adapw", true);
+  EXPECT_EQ(secrets.seen(nullptr, "adapw!", false), "•••••!");
+  EXPECT_EQ(secrets.seen(nullptr, "ada", false), "ada");
+  // Forgotten inputs are not followed: what comes next is told from nothing.
+  secrets.forgetInputs();
+  EXPECT_EQ(secrets.seen(&input, "adaXw", false), "adaXw");
 }
 
 TEST(Secrets, AMalformedLineNamesTheLineButNoPassword) {
