@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "bridge/native_keyboard.h"
 #include "sim/recording_engine.h"
 #include "sim/scenario.h"
 #include "sim/scenario_actions.h"
@@ -21,18 +22,47 @@ namespace {
 // its action, and performs it. Throws ScenarioError; returns what performing it warns of.
 Warning performLine(const std::string& text, int64_t& time, World& world,
                     const std::function<void()>& afterTask,
-                    const std::function<void(const Json&, const std::string&)>& performing) {
+                    const std::function<void(const Json&, const ScenarioAction&)>& performing) {
   Json json = parseJSONLine(text);
   // Fields are checked before time moves, so a bad line adds nothing to the trace.
   ScenarioLine line = readScenarioLine(json, time);
   time = line.time;
   world.runUntil(time, afterTask);
-  performing(json, line.action.name);
+  performing(json, line.action);
   if (!line.threaded) return line.perform();
   Warning warning;
   std::thread([&] { warning = line.perform(); }).join();
   return warning;
 }
+
+// Engine requests that wait in the controller's queue for a loop that updates turned off
+// have stopped: the loop takes none of them before the next "enableUpdates".
+class StoppedUpdates {
+ public:
+  void line(int number, ActionId action) {
+    if (action == ActionId::DisableUpdates) {
+      disabledAt_ = number;
+    } else if (action == ActionId::EnableUpdates || action == ActionId::Initialize) {
+      disabledAt_ = 0;
+    }
+  }
+  // Says how many wait, when updates were turned off since they were last on, at the end of
+  // the session or before an "initialize" replaces the controller: whatever waits then is
+  // never taken. A loop still running or stopping has taken all it could by then, bar what
+  // waits on the keyboard, and updates were on for that.
+  Warning neverTaken(const std::string& until) const {
+    if (disabledAt_ == 0) return std::nullopt;
+    const auto controller = ZELNativeKeyboard::getInstance();
+    const uint64_t waiting = controller ? controller->unityEventQueue()->getCount() : 0;
+    if (waiting == 0) return std::nullopt;
+    return std::to_string(waiting) + (waiting == 1 ? " engine request" : " engine requests") +
+           " posted after the \"disableUpdates\" of line " + std::to_string(disabledAt_) +
+           (waiting == 1 ? " is" : " are") + " never taken: updates are off " + until;
+  }
+
+ private:
+  int disabledAt_ = 0;  // the line that turned updates off since they were last on, or 0
+};
 
 int traceFailed(std::ostream& err) {
   err << ioFailure("cannot write the trace", errno) << '\n';
@@ -68,17 +98,24 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
   int64_t time = 0;
   LineReader lines(scenario);
   std::string text;
+  StoppedUpdates updates;
   try {
     while (lines.next(text)) {
       if (isBlankOrComment(text)) continue;
-      const Warning warning = performLine(text, time, world, afterTask,
-                                          [&](const Json& line, const std::string& action) {
-                                            if (options.performing)
-                                              options.performing(lines.number());
-                                            recorder.scenarioLine(line, action);
-                                            if (timeline)
-                                              timeline->scenarioLine(text, line, action);
-                                          });
+      Warning warning = performLine(
+          text, time, world, afterTask, [&](const Json& line, const ScenarioAction& action) {
+            if (action.id == ActionId::Initialize) {
+              if (Warning lost = updates.neverTaken("until this \"initialize\" replaces the "
+                                                    "controller")) {
+                if (options.strict) throw ScenarioError(*lost);
+                note(lines.number(), *lost);
+              }
+            }
+            updates.line(lines.number(), action.id);
+            if (options.performing) options.performing(lines.number());
+            recorder.scenarioLine(line, action.name);
+            if (timeline) timeline->scenarioLine(text, line, action.name);
+          });
       recorder.linePerformed();
       if (trace.fail()) return traceFailed(err);
       if (warning) {
@@ -99,6 +136,10 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
   recorder.noteState();
   trace.flush();
   if (trace.fail()) return traceFailed(err);
+  if (Warning lost = updates.neverTaken("from there to the end (\"enableUpdates\" starts them)")) {
+    note(0, *lost);
+    if (options.strict) return 2;
+  }
   if (recorder.callbacksWritten() == 0) {
     // An empty trace passes every check that compares it; say that nothing was heard.
     note(0, "no engine callback was called in the whole session");

@@ -343,7 +343,8 @@ void lintLineConfiguration(const Json& value, int number, std::vector<Finding>& 
 // any "initialize", and a show made while updates have not been enabled since the controller
 // was made waits for an "enableUpdates", which must come before the next "initialize" replaces
 // the controller and its queue. (A show after "disableUpdates" may still be taken: the loop
-// drains what is queued before it stops.)
+// drains what is queued before it stops. Whether one came too late the player reads from the
+// controller's queue as it plays.)
 class EngineFlow {
  public:
   explicit EngineFlow(std::vector<Finding>& findings) : findings_(findings) {}

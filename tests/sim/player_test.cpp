@@ -227,6 +227,48 @@ TEST(Player, WarningsStopAStrictPlayerAsErrorsDo) {
   EXPECT_EQ(silent.err, "s.jsonl: no engine callback was called in the whole session\n");
 }
 
+// A request posted once a disableUpdates has stopped the loop waits in the queue: at the
+// session's end, or when an initialize replaces the controller, it is never taken. One posted at
+// the instant of the disable is still taken, as the loop sees through what is queued.
+TEST(Player, RequestsPostedOnceUpdatesHaveStoppedAreNeverTaken) {
+  const std::string scenario = R"({"do":"initialize"}
+{"do":"enableUpdates"}
+{"at":0.5,"do":"showKeyboard"}
+{"at":1,"do":"disableUpdates"}
+{"do":"hideKeyboard"}
+{"at":1.5,"do":"showKeyboard"}
+{"at":2,"do":"initialize"}
+{"do":"enableUpdates"}
+{"at":2.5,"do":"disableUpdates"}
+{"do":"showKeyboard"}
+{"at":3,"do":"hideKeyboard"}
+{"do":"updateTextEdit","text":"x","thread":"engine"}
+)";
+  const std::string atInitialize =
+      "-:7: 1 engine request posted after the \"disableUpdates\" of line 4 is never taken: "
+      "updates are off until this \"initialize\" replaces the controller\n";
+  const std::string atTheEnd =
+      "-: 2 engine requests posted after the \"disableUpdates\" of line 9 are never taken: "
+      "updates are off from there to the end (\"enableUpdates\" starts them)\n";
+  Played warned = playText(scenario);
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err, atInitialize + atTheEnd);
+  EXPECT_THAT(warned.trace, HasSubstr("{\"at\":1.400,\"callback\":\"onKeyboardHide\"}"));
+  EXPECT_THAT(warned.trace, HasSubstr("{\"at\":2.900,\"callback\":\"onKeyboardShow\"}"));
+
+  Played strict = playText(scenario, {.strict = true});
+  EXPECT_EQ(strict.status, 2);
+  EXPECT_EQ(strict.err, atInitialize);
+  EXPECT_EQ(warned.trace.rfind(strict.trace, 0), 0u) << "the trace up to the line that stops it";
+  const size_t second = scenario.find("{\"at\":2,");
+  Played strictAtTheEnd = playText(scenario.substr(second), {.strict = true});
+  EXPECT_EQ(strictAtTheEnd.status, 2);
+  EXPECT_EQ(strictAtTheEnd.err,
+            "-: 2 engine requests posted after the \"disableUpdates\" of line "
+            "3 are never taken: updates are off from there to the end "
+            "(\"enableUpdates\" starts them)\n");
+}
+
 const char* const kShown = R"(
 {"do":"initialize"}
 {"do":"enableUpdates"}

@@ -209,11 +209,17 @@ TEST(Lint, EngineCallsTheBridgeIgnoresAndShowsItNeverTakes) {
           // What playing it then says.
           R"(f:7: "type" did nothing: no input has the focus)",
           "f: no engine callback was called in the whole session"));
-  // A show waits for updates that come later, and one after disableUpdates may still be taken.
-  EXPECT_THAT(lint("{\"do\":\"initialize\"}\n{\"do\":\"showKeyboard\"}\n"
-                   "{\"at\":1,\"do\":\"enableUpdates\"}\n{\"do\":\"disableUpdates\"}\n"
-                   "{\"do\":\"hideKeyboard\"}\n{\"do\":\"showKeyboard\"}\n"),
-              IsEmpty());
+  // A show waits for updates that come later, and one at the instant of disableUpdates is still
+  // taken; one posted once the loop has stopped never is.
+  const std::string waiting =
+      "{\"do\":\"initialize\"}\n{\"do\":\"showKeyboard\"}\n"
+      "{\"at\":1,\"do\":\"enableUpdates\"}\n{\"do\":\"disableUpdates\"}\n"
+      "{\"do\":\"hideKeyboard\"}\n{\"do\":\"showKeyboard\"}\n";
+  EXPECT_THAT(lint(waiting), IsEmpty());
+  EXPECT_THAT(lint(waiting + "{\"at\":3,\"do\":\"showKeyboard\"}\n"),
+              ElementsAre("f: 1 engine request posted after the \"disableUpdates\" of line 4 is "
+                          "never taken: updates are off from there to the end (\"enableUpdates\" "
+                          "starts them)"));
 }
 
 TEST(Lint, AScenarioIsPlayedForWhatThePlayerSaysOfIt) {
