@@ -34,7 +34,8 @@ class ZELTextEditUpdateEvent : public ZELIUnityEvent {
         selectionStartPosition_(selectionStartPosition),
         selectionEndPosition_(selectionEndPosition) {}
   int32_t getType() const override { return static_cast<int32_t>(EventType::TextEditUpdate); }
-  // Only the newest text edit update is ever applied, wherever the older ones stand.
+  // Only the newest text edit update is ever applied, wherever the older ones stand: a queue of
+  // requests holds one at most, the one it took last.
   bool supersedes(const ZELIUnityEvent& queued, bool adjacent) const override {
     (void)adjacent;
     return dynamic_cast<const ZELTextEditUpdateEvent*>(&queued) != nullptr;

@@ -213,8 +213,6 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
       ZEL_REQUIRES(mainThread);
   void applyTextEditUpdate(const std::u16string& text, int32_t selectionStartPosition,
                            int32_t selectionEndPosition, bool forced) ZEL_REQUIRES(mainThread);
-  void setNewestTextEditUpdateEventSafe(std::shared_ptr<ZELTextEditUpdateEvent> event);
-  std::shared_ptr<ZELTextEditUpdateEvent> getNewestTextEditUpdateEventSafe();
   // The text sync below serves both kinds of view alike: Input is UITextField or UITextView.
   // The editing model under the configuration in force: Return, the emoji filter, the limit.
   ZELEditModel editModel() const ZEL_REQUIRES(mainThread);
@@ -279,7 +277,7 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   // From initialisation on, the queue, the callbacks, the text validator, both hidden views and
   // the current view are always there; the window may be none (no key window then). All of them
   // are the main thread's but the queue, which initialisation sets before the controller is
-  // shared and engine threads then post to, and the newest text edit update, which has its lock.
+  // shared and engine threads then post to.
   std::shared_ptr<ZELThreadsafeQueue> unityEventQueue_;
   std::shared_ptr<ZELIUnityEvent> currentEvent_ ZEL_GUARDED_BY(mainThread);
   // Set before the controller is shared, like the queue; its calls of the engine are the main
@@ -324,10 +322,6 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   bool retired_ ZEL_GUARDED_BY(mainThread) = false;
   // Engine requests whose step is scheduled and has not yet run (runRequestStep); any thread.
   std::atomic<uint32_t> waitingRequests_{0};
-  // The newest text edit update: set by engine threads (updateTextEdit), read by the update step.
-  Mutex newestTextEditUpdateLock_;
-  std::shared_ptr<ZELTextEditUpdateEvent> newestTextEditUpdateEventSafe_
-      ZEL_GUARDED_BY(newestTextEditUpdateLock_);
 };
 
 }  // namespace zel

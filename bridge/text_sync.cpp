@@ -307,12 +307,10 @@ void ZELNativeKeyboard::reportComposition(const std::u16string& text,
 
 void ZELNativeKeyboard::updateTextEdit(const std::u16string& text, int32_t selectionStartPosition,
                                        int32_t selectionEndPosition) {
-  auto event =
-      std::make_shared<ZELTextEditUpdateEvent>(text, selectionStartPosition, selectionEndPosition);
-  // The slot is written before the event can be drained, so a drained event never finds the
-  // slot naming an older one.
-  setNewestTextEditUpdateEventSafe(event);
-  unityEventQueue_->enqueue(std::move(event));
+  // The queue lets a waiting update go for this one: whichever update it took last from engine
+  // threads posting at once is the one the update step applies.
+  unityEventQueue_->enqueue(
+      std::make_shared<ZELTextEditUpdateEvent>(text, selectionStartPosition, selectionEndPosition));
 }
 
 void ZELNativeKeyboard::requestTextEditUpdate() {
@@ -329,8 +327,7 @@ void ZELNativeKeyboard::requestTextEditUpdate() {
 
 void ZELNativeKeyboard::processTextEditUpdateEvent(
     const std::shared_ptr<ZELTextEditUpdateEvent>& event) {
-  // A later update is still queued behind this one: only the newest is applied.
-  if (getNewestTextEditUpdateEventSafe() != event) return;
+  // The newest the engine posted: the queue keeps no older one.
   applyTextEditUpdate(event->text(), event->selectionStartPosition(), event->selectionEndPosition(),
                       false);
 }
@@ -374,21 +371,6 @@ void ZELNativeKeyboard::applyTextEditUpdate(const std::u16string& text,
       reportComposition(view.getText(), marked);
     }
   }
-}
-
-void ZELNativeKeyboard::setNewestTextEditUpdateEventSafe(
-    std::shared_ptr<ZELTextEditUpdateEvent> event) {
-  std::shared_ptr<ZELTextEditUpdateEvent> previous;
-  {
-    MutexLock lock(newestTextEditUpdateLock_);
-    previous = std::exchange(newestTextEditUpdateEventSafe_, std::move(event));
-  }
-  // previous is released here, outside the lock.
-}
-
-std::shared_ptr<ZELTextEditUpdateEvent> ZELNativeKeyboard::getNewestTextEditUpdateEventSafe() {
-  MutexLock lock(newestTextEditUpdateLock_);
-  return newestTextEditUpdateEventSafe_;
 }
 
 }  // namespace zel

@@ -107,11 +107,6 @@ class ZELNativeKeyboardTestSeam {
     mainThread.assertHeld();
     return k_.getViewForAutofill(autofillType);
   }
-  // Records an engine update as updateTextEdit does, for a test that posts an event of its own
-  // making. Any thread, under the slot's lock.
-  void setNewestTextEditUpdateEventSafe(std::shared_ptr<ZELTextEditUpdateEvent> event) {
-    k_.setNewestTextEditUpdateEventSafe(std::move(event));
-  }
 
   // Whether initialisation has set up everything it sets before it shares the controller, up to
   // the shortcut bar's groups, saved last but for the notification observers. Read from an

@@ -153,10 +153,9 @@ TEST_F(BridgeStressTest, NoPostedEventIsDrainedTwiceAndTheLastTextWins) {
             bridge_->updateTextEdit(text, start, end);
             break;
           case 5: {
-            // Built as updateTextEdit builds it, but counted.
+            // Posted as updateTextEdit posts it, but counted.
             auto event = std::make_shared<Counted<ZELTextEditUpdateEvent>>(text, start, end);
             track(event);
-            internals().setNewestTextEditUpdateEventSafe(event);
             bridge_->unityEventQueue()->enqueue(event);
             break;
           }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/zelkeyboard.h"
 #include "platform/headless/system_keyboard.h"
 #include "platform/headless/uikit.h"
 #include "tests/bridge/bridge_fixture.h"
@@ -405,7 +406,7 @@ TEST_F(TextSyncTest, FailingApplyIsDroppedSilentlyKeepingWhatWasStored) {
   EXPECT_EQ(bridge().keyboardState(), KeyboardState::Shown);  // the step carried on
 }
 
-TEST_F(TextSyncTest, UpdatesPostedFromAnotherThreadLeaveTheNewestInTheSlot) {
+TEST_F(TextSyncTest, UpdatesPostedFromAnotherThreadWhileStepsDrainEndWithTheNewest) {
   showAndWait(u"", 0, 0, "{}");
   std::atomic<bool> posted{false};
   std::thread engineThread([&posted] {
@@ -415,8 +416,20 @@ TEST_F(TextSyncTest, UpdatesPostedFromAnotherThreadLeaveTheNewestInTheSlot) {
   while (!posted) seconds(0.1);  // steps drain while the engine posts
   engineThread.join();
   seconds(0.1);
-  // Only the event in the slot is applied: the newest's text shows that it was the one left.
   EXPECT_EQ(textOf(view()), u"100");
+}
+
+TEST_F(TextSyncTest, OfTwoEngineThreadsUpdatingAtOnceTheOneTheQueueTookLastIsApplied) {
+  // Thread 1 has made its update, A, as updateTextEdit makes it, when thread 2 posts its own, B;
+  // then thread 1 posts A. The queue lets B go for A, and the step applies A: one of the two
+  // always is.
+  showAndWait(u"", 0, 0, "{}");
+  const auto a = std::make_shared<ZELTextEditUpdateEvent>(u"A", 1, 1);
+  std::thread([] { ZELNativeKeyboard_updateTextEdit("B", 1, 1); }).join();
+  bridge().unityEventQueue()->enqueue(a);
+  seconds(0.1);
+  EXPECT_EQ(textOf(view()), u"A");
+  EXPECT_EQ(viewSelection(), (std::pair<int64_t, int64_t>{1, 1}));
 }
 
 // --- Keys and the end of editing ---------------------------------------------------------------
