@@ -19,6 +19,7 @@
 #include "bridge/native_keyboard.h"
 #include "bridge/zelkeyboard.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/foundation/thread.h"
 #include "platform/foundation/utf.h"
 #include "platform/headless/credential_store.h"
 #include "platform/headless/device.h"
@@ -32,17 +33,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An event that counts how often the update step dispatched it: the drain asks every event it
-// takes from the queue for its type exactly once.
+// What became of a counted event: how often the update step dispatched it (the drain asks every
+// event it takes from the queue for its type exactly once) and, once it is released, whether that
+// was on the main thread, where the update step lets events go, or on an engine thread, where the
+// queue lets a waiting one go as another is posted.
+struct Fate {
+  std::atomic<int> dispatched{0};
+  std::atomic<bool> released{false};
+  std::atomic<bool> releasedOnTheMainThread{false};
+};
+
 template <class Event>
 class Counted : public Event {
  public:
-  using Event::Event;
+  template <class... Arguments>
+  explicit Counted(std::shared_ptr<Fate> fate, Arguments&&... arguments)
+      : Event(std::forward<Arguments>(arguments)...), fate_(std::move(fate)) {}
+  ~Counted() override {
+    fate_->releasedOnTheMainThread = NSThread::isMainThread();
+    fate_->released = true;
+  }
   int32_t getType() const override {
-    dispatched.fetch_add(1, std::memory_order_relaxed);
+    fate_->dispatched.fetch_add(1, std::memory_order_relaxed);
     return Event::getType();
   }
-  mutable std::atomic<int> dispatched{0};
+
+ private:
+  std::shared_ptr<Fate> fate_;
 };
 
 // Runs f on the main loop's thread and waits for its result.
@@ -102,15 +119,24 @@ class BridgeStressTest : public ::testing::Test {
   std::shared_ptr<ZELNativeKeyboard> bridge_;
 };
 
-TEST_F(BridgeStressTest, NoPostedEventIsDrainedTwiceAndTheLastTextWins) {
+TEST_F(BridgeStressTest, NoPostedEventIsLostOrDrainedTwiceAndTheLastTextWins) {
   constexpr int kThreads = 4;
   constexpr int kPostsPerThread = 400;
+  // Four threads' shows and hides and one text update stay below the queue's bound of 64, so the
+  // queue lets an event go only for a newer one that supersedes it, never for room.
+  constexpr int kShowsAndHidesPerThread = 15;
 
-  Mutex countedLock;
-  std::vector<std::shared_ptr<ZELIUnityEvent>> keep;  // keeps every counted event for the end
-  auto track = [&](const auto& event) {
-    MutexLock lock(countedLock);
-    keep.push_back(event);
+  struct Tracked {
+    EventType type;
+    std::shared_ptr<Fate> fate;
+  };
+  Mutex trackedLock;
+  std::vector<Tracked> tracked;  // every counted event's fate, for the end
+  auto track = [&](EventType type) {
+    auto fate = std::make_shared<Fate>();
+    MutexLock lock(trackedLock);
+    tracked.push_back({type, fate});
+    return fate;
   };
 
   bridge_->enableUpdates();
@@ -118,6 +144,7 @@ TEST_F(BridgeStressTest, NoPostedEventIsDrainedTwiceAndTheLastTextWins) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([this, t, &track] {
       std::mt19937 random(uint32_t(1000 + t));
+      int showsAndHides = 0;
       for (int i = 0; i < kPostsPerThread; ++i) {
         std::string label = "t";
         label.append(std::to_string(t)).append(" #").append(std::to_string(i));
@@ -126,7 +153,9 @@ TEST_F(BridgeStressTest, NoPostedEventIsDrainedTwiceAndTheLastTextWins) {
         const int32_t start = int32_t(random() % uint32_t(length + 1));
         const int32_t end = start + int32_t(random() % uint32_t(length - start + 1));
         const char* configuration = kConfigurations[random() % std::size(kConfigurations)];
-        switch (random() % 8) {
+        uint32_t kind = random() % 8;
+        if (kind < 4 && ++showsAndHides > kShowsAndHidesPerThread) kind += 4;
+        switch (kind) {
           case 0:
             bridge_->showKeyboard(text, start, end, u16(configuration));
             break;
@@ -135,30 +164,25 @@ TEST_F(BridgeStressTest, NoPostedEventIsDrainedTwiceAndTheLastTextWins) {
             std::shared_ptr<const ZELNativeKeyboardConfiguration> parsed;
             if (auto json = readJSONText(u16(configuration)))
               parsed = std::make_shared<ZELNativeKeyboardConfiguration>(*json);
-            auto event = std::make_shared<Counted<ZELKeyboardShowEvent>>(text, start, end, parsed);
-            track(event);
-            bridge_->unityEventQueue()->enqueue(event);
+            bridge_->unityEventQueue()->enqueue(std::make_shared<Counted<ZELKeyboardShowEvent>>(
+                track(EventType::KeyboardShow), text, start, end, parsed));
             break;
           }
           case 2:
             bridge_->hideKeyboard();
             break;
-          case 3: {
-            auto event = std::make_shared<Counted<ZELKeyboardHideEvent>>();
-            track(event);
-            bridge_->unityEventQueue()->enqueue(event);
+          case 3:
+            bridge_->unityEventQueue()->enqueue(
+                std::make_shared<Counted<ZELKeyboardHideEvent>>(track(EventType::KeyboardHide)));
             break;
-          }
           case 4:
             bridge_->updateTextEdit(text, start, end);
             break;
-          case 5: {
+          case 5:
             // Posted as updateTextEdit posts it, but counted.
-            auto event = std::make_shared<Counted<ZELTextEditUpdateEvent>>(text, start, end);
-            track(event);
-            bridge_->unityEventQueue()->enqueue(event);
+            bridge_->unityEventQueue()->enqueue(std::make_shared<Counted<ZELTextEditUpdateEvent>>(
+                track(EventType::TextEditUpdate), text, start, end));
             break;
-          }
           case 6:
             bridge_->disableUpdates();
             break;
@@ -192,19 +216,24 @@ TEST_F(BridgeStressTest, NoPostedEventIsDrainedTwiceAndTheLastTextWins) {
     return 0;
   });
 
-  ASSERT_FALSE(keep.empty());
-  for (const auto& event : keep) {
-    int dispatched = -1;
-    if (auto show = std::dynamic_pointer_cast<Counted<ZELKeyboardShowEvent>>(event))
-      dispatched = show->dispatched.load();
-    else if (auto hide = std::dynamic_pointer_cast<Counted<ZELKeyboardHideEvent>>(event))
-      dispatched = hide->dispatched.load();
-    else if (auto update = std::dynamic_pointer_cast<Counted<ZELTextEditUpdateEvent>>(event))
-      dispatched = update->dispatched.load();
-    // None when the queue let it go: superseded, or the oldest of a full queue.
+  // Every counted event was posted before the last text update, which the step has applied: each
+  // was dispatched once, or let go by the queue for a later post (a text update for a newer one,
+  // a hide for the hide right after it), never by the update step. A show supersedes nothing and
+  // is superseded by nothing.
+  ASSERT_FALSE(tracked.empty());
+  int shows = 0;
+  for (const Tracked& t : tracked) {
+    const int dispatched = t.fate->dispatched.load();
     EXPECT_LE(dispatched, 1);
-    EXPECT_GE(dispatched, 0);
+    if (t.type == EventType::KeyboardShow) {
+      ++shows;
+      EXPECT_EQ(dispatched, 1) << "a show is never let go";
+    } else if (dispatched == 0) {
+      EXPECT_TRUE(t.fate->released) << "it waits nowhere";
+      EXPECT_FALSE(t.fate->releasedOnTheMainThread) << "let go for a later post, not lost";
+    }
   }
+  EXPECT_GT(shows, 0);
 }
 
 TEST_F(BridgeStressTest, PixelsAndPointsConvertOnEngineThreadsWhileTheDeviceChanges) {
