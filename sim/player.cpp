@@ -11,6 +11,7 @@
 #include "sim/recording_engine.h"
 #include "sim/scenario.h"
 #include "sim/scenario_actions.h"
+#include "sim/timeline.h"
 #include "sim/timeline_recording.h"
 #include "sim/world.h"
 
@@ -64,8 +65,18 @@ class StoppedUpdates {
   int disabledAt_ = 0;  // the line that turned updates off since they were last on, or 0
 };
 
-int traceFailed(std::ostream& err) {
-  err << ioFailure("cannot write the trace", errno) << '\n';
+// Whether the trace has failed: its stream, or memory that ran out while a line was made, which
+// costs the page too (the secrets it masks may have been left half kept).
+bool traceFailed(const std::ostream& trace, const RecordingEngine& recorder, Timeline* timeline) {
+  if (recorder.outOfMemory()) {
+    if (timeline != nullptr) timeline->abandon();
+    return true;
+  }
+  return trace.fail();
+}
+
+int traceFailure(std::ostream& err, const RecordingEngine& recorder) {
+  err << ioFailure("cannot write the trace", recorder.outOfMemory() ? ENOMEM : errno) << '\n';
   return 1;
 }
 
@@ -117,7 +128,7 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
             if (timeline) timeline->scenarioLine(text, line, action.name);
           });
       recorder.linePerformed();
-      if (trace.fail()) return traceFailed(err);
+      if (traceFailed(trace, recorder, options.timeline)) return traceFailure(err, recorder);
       if (warning) {
         if (options.strict) throw ScenarioError(*warning);
         note(lines.number(), *warning);
@@ -135,7 +146,7 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
   world.runUntil(time + *tail, afterTask);
   recorder.noteState();
   trace.flush();
-  if (trace.fail()) return traceFailed(err);
+  if (traceFailed(trace, recorder, options.timeline)) return traceFailure(err, recorder);
   if (Warning lost = updates.neverTaken("from there to the end (\"enableUpdates\" starts them)")) {
     note(0, *lost);
     if (options.strict) return 2;

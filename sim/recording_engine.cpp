@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
@@ -27,10 +28,27 @@ std::string jsonString(const std::string& s) {
   return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void callback(const char* name, const std::string& fields = {}) {
+// Runs `record`: memory that runs out there costs the line it was making and fails the trace,
+// and never unwinds into the bridge, the platform or the loop that called.
+template <typename Record>
+void guarded(RecordingEngine& recorder, Record&& record) noexcept {
+  try {
+    record();
+  } catch (const std::bad_alloc&) {
+    recorder.lost();
+  }
+}
+
+template <typename Fields>
+void callback(const char* name, Fields&& fields) noexcept {
   if (active == nullptr) return;
-  active->noteState();
-  active->writeCallback("\"callback\":\"" + std::string(name) + "\"" + fields);
+  guarded(*active, [&] {
+    active->noteState();
+    active->writeCallback("\"callback\":\"" + std::string(name) + "\"" + fields());
+  });
+}
+void callback(const char* name) noexcept {
+  callback(name, [] { return std::string(); });
 }
 
 // The input the keyboard types into now takes a password: the bridge's current view, or the
@@ -311,11 +329,13 @@ bool SecretTexts::mask(std::string& text) {
 namespace {
 
 void onTextEditUpdate(const char* text, int32_t start, int32_t end) {
-  std::string copy = text != nullptr ? text : "";
+  if (active != nullptr) {
+    guarded(*active, [&] {
+      active->noteState();
+      active->writeTextEdit(text != nullptr ? text : "", start, end);
+    });
+  }
   ZELNativeKeyboard_freeString(const_cast<char*>(text));
-  if (active == nullptr) return;
-  active->noteState();
-  active->writeTextEdit(std::move(copy), start, end);
 }
 void onKeyboardShow() { callback("onKeyboardShow"); }
 void onKeyboardHide() { callback("onKeyboardHide"); }
@@ -323,19 +343,20 @@ void onKeyboardDone() { callback("onKeyboardDone"); }
 void onKeyboardNext() { callback("onKeyboardNext"); }
 void onKeyboardCancel() { callback("onKeyboardCancel"); }
 void onSpecialKeyPressed(int32_t keyCode) {
-  callback("onSpecialKeyPressed", ",\"keyCode\":" + std::to_string(keyCode));
+  callback("onSpecialKeyPressed", [&] { return ",\"keyCode\":" + std::to_string(keyCode); });
 }
 void onKeyboardHeightChanged(uint64_t pixels) {
-  callback("onKeyboardHeightChanged", ",\"pixels\":" + std::to_string(pixels));
+  callback("onKeyboardHeightChanged", [&] { return ",\"pixels\":" + std::to_string(pixels); });
 }
 void onHardwareKeyboardChanged(bool connected) {
   callback("onHardwareKeyboardChanged",
-           std::string(",\"connected\":") + (connected ? "true" : "false"));
+           [&] { return std::string(",\"connected\":") + (connected ? "true" : "false"); });
 }
 
 void onCompositionChanged(int32_t start, int32_t end) {
-  callback("onCompositionChanged",
-           ",\"start\":" + std::to_string(start) + ",\"end\":" + std::to_string(end));
+  callback("onCompositionChanged", [&] {
+    return ",\"start\":" + std::to_string(start) + ",\"end\":" + std::to_string(end);
+  });
 }
 
 const char* stateName(int32_t state) {
@@ -371,16 +392,17 @@ std::string formatSeconds(int64_t nanoseconds) {
 RecordingEngine::RecordingEngine(std::ostream& out, bool traceState)
     : out_(out), traceState_(traceState) {
   active = this;
-  setLogSink([this](const std::string& line) { writeLog(line); });
-  CredentialStore::shared().setObserver(
-      [this](const CredentialStore::Credential& c) { writeCredential(c); });
+  setLogSink([this](const std::string& line) { guarded(*this, [&] { writeLog(line); }); });
+  CredentialStore::shared().setObserver([this](const CredentialStore::Credential& c) {
+    guarded(*this, [&] { writeCredential(c); });
+  });
 }
 
 RecordingEngine::~RecordingEngine() {
   CredentialStore::shared().setObserver({});
   setLogSink({});
   active = nullptr;
-  out_.flush();
+  if (out_.good()) out_.flush();  // a failed trace is left as it is
 }
 
 std::span<const std::string_view> RecordingEngine::callbackNames() {
@@ -437,17 +459,19 @@ void RecordingEngine::setObserver(std::function<void(const std::string&)> observ
 }
 
 void RecordingEngine::noteState() {
-  MutexLock lock(mutex_);
-  if (traceKeyboard_ || observer_) noteKeyboardLocked();
-  auto controller = ZELNativeKeyboard::getInstance();
-  if (!controller) return;
-  if (!traceState_ && !observer_) return;
-  const auto state = static_cast<int32_t>(controller->keyboardState());
-  if (lastState_ == state) return;
-  lastState_ = state;
-  const char* name = stateName(state);
-  emitLocked("\"state\":" + (name != nullptr ? jsonString(name) : std::to_string(state)),
-             traceState_);
+  guarded(*this, [this] {
+    MutexLock lock(mutex_);
+    if (traceKeyboard_ || observer_) noteKeyboardLocked();
+    auto controller = ZELNativeKeyboard::getInstance();
+    if (!controller) return;
+    if (!traceState_ && !observer_) return;
+    const auto state = static_cast<int32_t>(controller->keyboardState());
+    if (lastState_ == state) return;
+    lastState_ = state;
+    const char* name = stateName(state);
+    emitLocked("\"state\":" + (name != nullptr ? jsonString(name) : std::to_string(state)),
+               traceState_);
+  });
 }
 
 void RecordingEngine::noteKeyboardLocked() {
@@ -501,12 +525,24 @@ void RecordingEngine::writeTextEdit(std::string text, int32_t start, int32_t end
 
 void RecordingEngine::linePerformed() {
   noteState();
-  UITextInput* focused = SystemKeyboard::shared().focusedInput();
-  if (focused == nullptr) return;
-  const std::string text = reportedText(*focused);
+  guarded(*this, [this] {
+    UITextInput* focused = SystemKeyboard::shared().focusedInput();
+    if (focused == nullptr) return;
+    const std::string text = reportedText(*focused);
+    MutexLock lock(mutex_);
+    followControllerLocked();
+    if (!secrets_.follows(focused, text)) (void)secrets_.seen(focused, text, secretNowLocked());
+  });
+}
+
+void RecordingEngine::lost() {
   MutexLock lock(mutex_);
-  followControllerLocked();
-  if (!secrets_.follows(focused, text)) (void)secrets_.seen(focused, text, secretNowLocked());
+  outOfMemory_ = true;
+}
+
+bool RecordingEngine::outOfMemory() const {
+  MutexLock lock(mutex_);
+  return outOfMemory_;
 }
 
 void RecordingEngine::followControllerLocked() {
@@ -556,6 +592,7 @@ std::size_t RecordingEngine::callbacksWritten() const {
 }
 
 void RecordingEngine::emitLocked(const std::string& body, bool print) {
+  if (outOfMemory_) return;  // the trace has a line missing: nothing after it counts
   const std::string line = "{\"at\":" + formatSeconds(World::shared().elapsed()) + ',' + body + '}';
   if (print) out_ << line << '\n';
   if (observer_) observer_(line);

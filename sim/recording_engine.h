@@ -132,6 +132,12 @@ class RecordingEngine {
   // Every name callbacks() takes.
   static std::span<const std::string_view> callbackNames();
 
+  // Memory ran out while a line was made: the line is dropped, and nothing more is written, as
+  // the trace has failed. The recording callbacks catch it so that it never unwinds into the
+  // bridge.
+  void lost() ZEL_EXCLUDES(mutex_);
+  bool outOfMemory() const ZEL_EXCLUDES(mutex_);
+
   // How many engine callbacks have been written so far.
   std::size_t callbacksWritten() const ZEL_EXCLUDES(mutex_);
 
@@ -196,6 +202,7 @@ class RecordingEngine {
   // The traits last written while the keyboard is up.
   std::optional<std::string> lastKeyboard_ ZEL_GUARDED_BY(mutex_);
   std::size_t callbacks_ ZEL_GUARDED_BY(mutex_) = 0;
+  bool outOfMemory_ ZEL_GUARDED_BY(mutex_) = false;
   // The last show request asked for an input that takes a password.
   bool secureShow_ ZEL_GUARDED_BY(mutex_) = false;
   SecretTexts secrets_ ZEL_GUARDED_BY(mutex_);

@@ -29,6 +29,7 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/utf.h"
 #include "sim/player.h"
+#include "sim/timeline.h"
 #include "sim/zelsim.h"
 #include "tests/bridge/native_keyboard_test_seam.h"
 #include "tests/sim/zelkb_program.h"
@@ -499,8 +500,69 @@ class FullDisk : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
 
+// An output that runs out of memory when it is given a line holding `marker`, as a stream whose
+// buffer grows does: with badbit among its stream's exceptions, the std::bad_alloc comes out of
+// the write, as it would from making the line.
+class RunsOutOfMemory : public std::streambuf {
+ public:
+  explicit RunsOutOfMemory(std::string marker) : marker_(std::move(marker)) {}
+  std::string written;
+
+ protected:
+  int_type overflow(int_type c) override {
+    written += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const std::string_view chunk(s, static_cast<std::size_t>(n));
+    if (chunk.find(marker_) != std::string_view::npos) throw std::bad_alloc();
+    written += chunk;
+    return n;
+  }
+
+ private:
+  std::string marker_;
+};
+
 const char* const kScenario =
     "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n{\"do\":\"showKeyboard\"}\n";
+
+// Memory that runs out while a trace line is made, from an engine callback, the log, the
+// credential store or the player's own look at the state, costs the trace and the page: the
+// player says so and stops, keeping the lines before it, and nothing unwinds into the bridge.
+TEST(BadInputPlayer, MemoryThatRunsOutWhileATraceLineIsMadeFailsTheTrace) {
+  const std::string session = R"({"do":"initialize"}
+{"do":"enableUpdates"}
+{"do":"showKeyboard","configuration":{"autofillType":1}}
+{"at":1,"do":"type","text":"ada"}
+{"at":1.5,"do":"showKeyboard","configuration":{"autofillType":2}}
+{"at":2,"do":"type","text":"pw"}
+{"at":3,"do":"saveCredentials","domain":"example.com"}
+{"at":4,"do":"type","text":"!"}
+)";
+  zel::sim::PlayOptions options;
+  options.traceState = true;
+  std::istringstream whole(session);
+  std::ostringstream full, quiet;
+  ASSERT_EQ(zel::sim::play(whole, full, quiet, options), 0) << quiet.str();
+  for (const char* marker :
+       {"\"onTextEditUpdate\"", "\"log\"", "\"credentialStored\"", "\"state\""}) {
+    SCOPED_TRACE(marker);
+    const size_t line = full.str().rfind('\n', full.str().find(marker));
+    ASSERT_NE(full.str().find(marker), std::string::npos);
+    std::istringstream in(session);
+    RunsOutOfMemory out(marker);
+    std::ostream trace(&out);
+    trace.exceptions(std::ios::badbit);
+    std::ostringstream err;
+    zel::sim::Timeline timeline;
+    options.timeline = &timeline;
+    EXPECT_EQ(zel::sim::play(in, trace, err, options), 1);
+    EXPECT_EQ(err.str(), "cannot write the trace: Cannot allocate memory\n");
+    EXPECT_EQ(out.written, line == std::string::npos ? "" : full.str().substr(0, line + 1));
+    EXPECT_TRUE(timeline.outOfMemory());
+  }
+}
 
 TEST(BadInputPlayer, EndlessAndFailingStreamsStopWithAnError) {
   {
