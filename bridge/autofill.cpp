@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "bridge/native_keyboard.h"
+#include "bridge/util_platform.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_thread.h"
 #include "platform/foundation/process_info.h"
 #include "platform/security/shared_web_credentials.h"
 #include "platform/uikit/text_input.h"
-#include "validation/util.h"
 
 namespace zel {
 

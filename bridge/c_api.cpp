@@ -10,9 +10,9 @@
 
 #include "bridge/native_keyboard.h"
 #include "bridge/out_of_memory.h"
+#include "bridge/util_platform.h"
 #include "bridge/zelkeyboard.h"
 #include "platform/foundation/utf.h"
-#include "validation/util.h"
 
 namespace {
 

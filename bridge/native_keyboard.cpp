@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "bridge/out_of_memory.h"
+#include "bridge/util_platform.h"
 #include "platform/foundation/main_thread.h"
 #include "platform/foundation/mutex.h"
 #include "platform/foundation/process_info.h"
@@ -16,7 +17,6 @@
 #include "platform/uikit/keyboard.h"
 #include "platform/uikit/view.h"
 #include "validation/text_validator.h"
-#include "validation/util.h"
 
 namespace zel {
 

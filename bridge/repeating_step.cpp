@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "validation/util.h"
+#include "bridge/util_platform.h"
 
 namespace zel {
 

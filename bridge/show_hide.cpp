@@ -15,7 +15,6 @@
 #include "validation/json_text.h"
 #include "validation/keyboard_configuration.h"
 #include "validation/text_validator.h"
-#include "validation/util.h"
 
 namespace zel {
 

@@ -14,7 +14,6 @@
 #include "validation/edit_model.h"
 #include "validation/keyboard_configuration.h"
 #include "validation/text_validator.h"
-#include "validation/util.h"
 
 namespace zel {
 

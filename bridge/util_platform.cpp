@@ -1,5 +1,4 @@
-// ZELUtil's operations that read the main queue or the device. They are the bridge's, which
-// runs on the platform; the rest of ZELUtil (validation/util.cpp) is text logic alone.
+#include "bridge/util_platform.h"
 
 #include <cstdint>
 #include <functional>
@@ -8,7 +7,6 @@
 #include "platform/dispatch/main_queue.h"
 #include "platform/foundation/numeric.h"
 #include "platform/uikit/device.h"
-#include "validation/util.h"
 
 namespace zel {
 
@@ -37,10 +35,13 @@ Density currentDensity() {
 
 }  // namespace
 
-void ZELUtil::runOnMainThread(std::function<void()> block, float delay) {
+dispatch_time_t ZELUtil::dispatchTimeAfter(float delay) {
   const float nanoseconds = delay * 1.0e9f;
-  dispatch_after(dispatch_time(saturatingTruncate<int64_t>(static_cast<double>(nanoseconds))),
-                 std::move(block));
+  return dispatch_time(saturatingTruncate<int64_t>(static_cast<double>(nanoseconds)));
+}
+
+void ZELUtil::runOnMainThread(std::function<void()> block, float delay) {
+  dispatch_after(dispatchTimeAfter(delay), std::move(block));
 }
 
 double ZELUtil::pixelToPoints(double pixels) {

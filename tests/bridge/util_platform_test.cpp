@@ -1,5 +1,7 @@
 // ZELUtil's operations that read the device and the main queue.
 
+#include "bridge/util_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 
 #include "platform/headless/device.h"
 #include "platform/headless/main_loop.h"
-#include "validation/util.h"
 
 namespace zel {
 namespace {
