@@ -1,15 +1,19 @@
 // Autofill views and credential saving.
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bridge/native_keyboard.h"
 #include "bridge/util_platform.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/main_thread.h"
+#include "platform/foundation/mutex.h"
 #include "platform/foundation/process_info.h"
+#include "platform/foundation/thread.h"
 #include "platform/security/shared_web_credentials.h"
 #include "platform/uikit/text_input.h"
 
@@ -151,11 +155,45 @@ void ZELNativeKeyboard::saveCredentialsOnMainThread(const std::u16string& domain
 }
 
 void ZELNativeKeyboard::saveCredentials(const std::u16string& domain) {
-  // The views are made and read on the main thread only.
-  performOnMainThread([domain](ZELNativeKeyboard& keyboard) {
+  // The views are made and read on the main thread only: from another thread, the save waits for
+  // a hop there. It reads the views when it runs, so a domain already waiting takes a save asked
+  // again as it is; past kMostWaitingSaves distinct domains, a save for another is dropped.
+  if (NSThread::isMainThread()) {
     mainThread.assertHeld();
-    keyboard.saveCredentialsOnMainThread(domain);
-  });
+    if (!retired_) saveCredentialsOnMainThread(domain);
+    return;
+  }
+  {
+    MutexLock lock(waitingSavesLock_);
+    if (std::find(waitingSaves_.begin(), waitingSaves_.end(), domain) != waitingSaves_.end() ||
+        waitingSaves_.size() >= kMostWaitingSaves) {
+      return;
+    }
+    waitingSaves_.push_back(domain);
+    if (waitingSaves_.size() > 1) return;  // the hop already scheduled carries it out too
+  }
+  const auto giveUp = [this] {
+    MutexLock lock(waitingSavesLock_);
+    waitingSaves_.clear();
+  };
+  try {
+    runOwnStepAt(
+        ZELUtil::dispatchTimeAfter(0),
+        [](ZELNativeKeyboard& keyboard) {
+          mainThread.assertHeld();
+          std::vector<std::u16string> domains;
+          {
+            MutexLock lock(keyboard.waitingSavesLock_);
+            domains.swap(keyboard.waitingSaves_);
+          }
+          for (const std::u16string& waiting : domains)
+            keyboard.saveCredentialsOnMainThread(waiting);
+        },
+        giveUp);
+  } catch (...) {
+    giveUp();  // so that a later save schedules a hop again
+    throw;
+  }
 }
 
 }  // namespace zel

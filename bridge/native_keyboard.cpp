@@ -45,15 +45,6 @@ double now() { return NSProcessInfo::processInfo().systemUptime(); }
 
 }  // namespace
 
-void ZELNativeKeyboard::performOnMainThread(std::function<void(ZELNativeKeyboard&)> change) {
-  if (NSThread::isMainThread()) {
-    mainThread.assertHeld();
-    if (!retired_) change(*this);
-    return;
-  }
-  runRequestStep(0, std::move(change));
-}
-
 void ZELNativeKeyboard::requestLoop(ZELRepeatingStep ZELNativeKeyboard::*loop, bool enable) {
   const bool first = (this->*loop).request(enable);
   if (NSThread::isMainThread()) {
@@ -73,26 +64,66 @@ void ZELNativeKeyboard::requestLoop(ZELRepeatingStep ZELNativeKeyboard::*loop, b
   }
 }
 
-void ZELNativeKeyboard::runRequestStep(float delay, std::function<void(ZELNativeKeyboard&)> step) {
-  if (waitingRequests_.fetch_add(1) >= kMaxWaitingRequests) {
-    waitingRequests_.fetch_sub(1);
-    return;
+void ZELNativeKeyboard::requestStep(ZELRequestStep ZELNativeKeyboard::*kind, float delay,
+                                    void (*step)(ZELNativeKeyboard&)) {
+  const dispatch_time_t deadline = ZELUtil::dispatchTimeAfter(delay);
+  if (!(this->*kind).request(deadline)) return;  // the step waiting takes this one
+  try {
+    runRequestStep(kind, deadline, step);
+  } catch (...) {
+    (this->*kind).dropped();  // so that a later request schedules one again
+    throw;
   }
-  // Counted until the step has run, or was dropped unrun with the main queue's tasks.
-  std::shared_ptr<void> waiting(
-      nullptr, [self = shared_from_this()](void*) { self->waitingRequests_.fetch_sub(1); });
-  runOwnStep(delay, [waiting = std::move(waiting),
-                     step = std::move(step)](ZELNativeKeyboard& keyboard) { step(keyboard); });
+}
+
+void ZELNativeKeyboard::runRequestStep(ZELRequestStep ZELNativeKeyboard::*kind,
+                                       dispatch_time_t deadline, void (*step)(ZELNativeKeyboard&)) {
+  ZELRequestStep& requests = this->*kind;
+  runOwnStepAt(
+      deadline,
+      [kind, step](ZELNativeKeyboard& keyboard) {
+        mainThread.assertHeld();  // a task of the main queue
+        step(keyboard);
+        const std::optional<dispatch_time_t> newest = (keyboard.*kind).ran();
+        if (!newest) return;
+        try {
+          keyboard.runRequestStep(kind, *newest, step);
+        } catch (const std::bad_alloc&) {
+          (keyboard.*kind).dropped();
+          logOutOfMemory(kEventOutOfMemory);
+        }
+      },
+      [&requests] { requests.dropped(); });
 }
 
 void ZELNativeKeyboard::runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step) {
-  // Every controller is made shared (initialize), and the engine holds the one it calls.
-  ZELUtil::runOnMainThread(
-      [self = shared_from_this(), step = std::move(step)] {
-        mainThread.assertHeld();  // a task of the main queue
-        if (!self->retired_) step(*self);
-      },
-      delay);
+  runOwnStepAt(ZELUtil::dispatchTimeAfter(delay), std::move(step));
+}
+
+void ZELNativeKeyboard::runOwnStepAt(dispatch_time_t deadline,
+                                     std::function<void(ZELNativeKeyboard&)> step,
+                                     std::function<void()> unrun) {
+  // Goes with the task, run or not; holds the controller, which every one is made shared
+  // (initialize), until then.
+  struct Task {
+    std::shared_ptr<ZELNativeKeyboard> keyboard;
+    std::function<void(ZELNativeKeyboard&)> step;
+    std::function<void()> unrun;
+    bool ran = false;
+    ~Task() {
+      if (!ran && unrun) unrun();
+    }
+  };
+  auto task = std::make_shared<Task>();
+  task->keyboard = shared_from_this();
+  task->step = std::move(step);
+  task->unrun = std::move(unrun);
+  dispatch_after(deadline, [task] {
+    mainThread.assertHeld();  // a task of the main queue
+    if (task->keyboard->retired_) return;
+    task->step(*task->keyboard);
+    task->ran = true;
+  });
 }
 
 void ZELNativeKeyboard::retire() {

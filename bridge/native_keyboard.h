@@ -13,18 +13,21 @@
 // dismissal.cpp (a hiding the engine did not ask for), hardware_keyboard.cpp, autofill.cpp.
 // The engine reaches them through the C ABI (c_api.cpp).
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bridge/events.h"
 #include "bridge/repeating_step.h"
+#include "bridge/request_step.h"
 #include "bridge/threadsafe_queue.h"
 #include "bridge/unity_callback.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/foundation/main_thread.h"
 #include "platform/foundation/mutex.h"
 #include "platform/foundation/notification_center.h"
@@ -161,23 +164,31 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
 
   static constexpr float kUpdateInterval = 0.1f;
   static constexpr float kHardwareKeyboardPollInterval = 3.0f;
-  static constexpr uint32_t kMaxWaitingRequests = 64;
+  // Credential saves from engine threads waiting for their hop to the main thread, each domain
+  // once; far more than a game saves for at once.
+  static constexpr std::size_t kMostWaitingSaves = 64;
 
-  // Runs change on the main thread: at once when called there, otherwise as a request's step
-  // (runRequestStep) on a later turn of the main queue. The views that engine-facing operations
-  // touch are the main thread's, so they change there. A controller that a later
-  // initialisation replaced runs nothing.
-  void performOnMainThread(std::function<void(ZELNativeKeyboard&)> change);
   // Enables or disables one of the loops as the engine asks: at once on the main thread, with
   // whatever other threads asked before; from another thread through one task, however many
   // requests come before it runs.
   void requestLoop(ZELRepeatingStep ZELNativeKeyboard::*loop, bool enable);
-  // Runs the step an engine request schedules (runOwnStep). At most kMaxWaitingRequests wait at
-  // once: a request past them is dropped, as those waiting do what it would.
-  void runRequestStep(float delay, std::function<void(ZELNativeKeyboard&)> step);
-  // Runs a step of this controller's own on the main thread after delay seconds, holding the
-  // controller until then; once a later initialisation has replaced it, the step does nothing.
+  // A request of one kind (restoreRequests_, lentFocusRequests_) whose step runs `delay` seconds
+  // after the call: at most one step of the kind waits, which takes the requests made meanwhile
+  // (ZELRequestStep). The step captures nothing.
+  void requestStep(ZELRequestStep ZELNativeKeyboard::*kind, float delay,
+                   void (*step)(ZELNativeKeyboard&));
+  // Schedules the kind's waiting step for deadline, and once it has run, the one that stands for
+  // the newest request made meanwhile.
+  void runRequestStep(ZELRequestStep ZELNativeKeyboard::*kind, dispatch_time_t deadline,
+                      void (*step)(ZELNativeKeyboard&));
+  // Runs a step of this controller's own on the main thread after delay seconds (runOwnStepAt).
   void runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step);
+  // Runs a step of this controller's own on the main thread at deadline, holding the controller
+  // until then; once a later initialisation has replaced it, the step does nothing. unrun, when
+  // given, is called in its place when it never runs or throws: the controller was replaced, or
+  // the main queue let its tasks go.
+  void runOwnStepAt(dispatch_time_t deadline, std::function<void(ZELNativeKeyboard&)> step,
+                    std::function<void()> unrun = {});
   // Called on the controller being replaced: from here on it calls nothing. It leaves the
   // notifications and its views, which stay in their window without a delegate or a target, and
   // a view of its that has the focus gives it up, so the keyboard does not stay on an input
@@ -320,8 +331,14 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   bool cutting_ ZEL_GUARDED_BY(mainThread) = false;
   // A later initialisation replaced this controller (retire).
   bool retired_ ZEL_GUARDED_BY(mainThread) = false;
-  // Engine requests whose step is scheduled and has not yet run (runRequestStep); any thread.
-  std::atomic<uint32_t> waitingRequests_{0};
+  // Engine requests waiting for their steps, bounded each kind on its own, so that a flood of
+  // one gives up none of another: restores and lent focuses (requestStep), and credential saves
+  // from engine threads (saveCredentials), each distinct domain once, oldest first, up to
+  // kMostWaitingSaves. Any thread.
+  ZELRequestStep restoreRequests_;
+  ZELRequestStep lentFocusRequests_;
+  Mutex waitingSavesLock_;
+  std::vector<std::u16string> waitingSaves_ ZEL_GUARDED_BY(waitingSavesLock_);
 };
 
 }  // namespace zel

@@ -126,7 +126,7 @@ void ZELNativeKeyboard::hideKeyboard() {
 }
 
 void ZELNativeKeyboard::restoreKeyboard() {
-  runRequestStep(0.1f, [](ZELNativeKeyboard& keyboard) {
+  requestStep(&ZELNativeKeyboard::restoreRequests_, 0.1f, [](ZELNativeKeyboard& keyboard) {
     mainThread.assertHeld();
     keyboard.state_ = KeyboardState::PendingShow;
     keyboard.pendingStartTime_ = now();

@@ -313,7 +313,8 @@ void ZELNativeKeyboard::updateTextEdit(const std::u16string& text, int32_t selec
 }
 
 void ZELNativeKeyboard::requestTextEditUpdate() {
-  runRequestStep(kFocusDelay, [](ZELNativeKeyboard& keyboard) {
+  // One release follows each focus that runs, so releases stay as bounded as the focuses.
+  requestStep(&ZELNativeKeyboard::lentFocusRequests_, kFocusDelay, [](ZELNativeKeyboard& keyboard) {
     mainThread.assertHeld();
     keyboard.currentView_->requestFocus();
     keyboard.currentView_->refreshInputViews();

@@ -11,6 +11,9 @@
 
 #include "bridge/repeating_step.h"
 #include "bridge/zelkeyboard.h"
+#include "platform/foundation/process_info.h"
+#include "platform/headless/system_keyboard.h"
+#include "platform/headless/uikit.h"
 #include "tests/bridge/bridge_fixture.h"
 
 namespace zel::testing {
@@ -146,9 +149,9 @@ TEST_F(RequestFloodTest, FlagChangesAndScheduledRequestsFromAFloodQueueABoundedN
          ZELNativeKeyboard_disableHardwareKeyboardUpdates();
        },
        1},
-      {"restoring", [] { ZELNativeKeyboard_restoreKeyboard(); }, 64},
-      {"lending the focus", [] { ZELNativeKeyboard_requestTextEditUpdate(); }, 64},
-      {"saving credentials", [] { ZELNativeKeyboard_saveCredentials("example.com"); }, 64},
+      {"restoring", [] { ZELNativeKeyboard_restoreKeyboard(); }, 1},
+      {"lending the focus", [] { ZELNativeKeyboard_requestTextEditUpdate(); }, 1},
+      {"saving credentials", [] { ZELNativeKeyboard_saveCredentials("example.com"); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,6 +166,99 @@ TEST_F(RequestFloodTest, FlagChangesAndScheduledRequestsFromAFloodQueueABoundedN
     std::thread(c.post).join();
     EXPECT_EQ(MainLoop::main().pendingCount(), after + 1) << "a request after the flood is taken";
   }
+}
+
+TEST_F(RequestFloodTest, AFloodOfOneKindOfRequestGivesUpNoneOfAnother) {
+  // The keyboard is hidden; an engine thread floods one kind of request, then asks for another
+  // before the main thread takes a turn: the other is carried out.
+  const auto store = [] { ZELNativeKeyboard_saveCredentials("example.com"); };
+  const auto stored = [] { return CredentialStore::shared().credentials().size() == 1; };
+  const auto restored = [] { return bridge().keyboardState() != KeyboardState::Hidden; };
+  const auto lent = [] {
+    return bridge().keyboardState() == KeyboardState::Hidden &&
+           SystemKeyboard::shared().focusedInput() != nullptr;
+  };
+  const struct {
+    const char* name;
+    void (*flood)();
+    void (*other)();
+    bool (*done)();
+  } cases[] = {
+      {"restores, then a save", ZELNativeKeyboard_restoreKeyboard, store, stored},
+      {"lent focuses, then a save", ZELNativeKeyboard_requestTextEditUpdate, store, stored},
+      {"saves, then a restore", store, ZELNativeKeyboard_restoreKeyboard, restored},
+      {"saves, then a lent focus", store, ZELNativeKeyboard_requestTextEditUpdate, lent},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    internals().getViewForAutofill(1)->setText(u"anne");
+    internals().getViewForAutofill(2)->setText(u"secret");
+    std::thread([&c] {
+      for (int i = 0; i < kPostsPerThread; ++i) c.flood();
+      c.other();
+    }).join();
+    seconds(0.3);
+    EXPECT_TRUE(c.done());
+  }
+}
+
+TEST_F(RequestFloodTest, ARunOfRestoresOrLentFocusesCarriesOutTheFirstAndTheNewestAtTheirTimes) {
+  // Asked at 0, 0.03 and 0.06 s, each would act 0.1 s later: the first and the newest do, at
+  // 0.1 and 0.16 s; the one between, which would have done what the newest does, is given up.
+  const double start = now();
+  const double begun = NSProcessInfo::processInfo().systemUptime();
+  for (int i = 0; i < 3; ++i) {
+    bridge().restoreKeyboard();
+    seconds(0.03);
+  }
+  const auto pendingSince = [begun] { return internals().pendingStartTime() - begun; };
+  seconds(start + 0.1 - now());
+  EXPECT_NEAR(pendingSince(), 0.1, 1e-9);
+  seconds(0.035);
+  EXPECT_NEAR(pendingSince(), 0.1, 1e-9) << "nothing at 0.13 s";
+  seconds(0.025);
+  EXPECT_NEAR(pendingSince(), 0.16, 1e-9);
+
+  // Lent focuses alike: the view gives the focus up in between, and takes it at 0.16 s only.
+  seconds(5);
+  const double lent = now();
+  for (int i = 0; i < 3; ++i) {
+    bridge().requestTextEditUpdate();
+    seconds(0.03);
+  }
+  UIResponder& input = HeadlessTextInput::responder(currentInput());
+  seconds(lent + 0.1 - now());
+  ASSERT_TRUE(input.isFirstResponder());
+  input.resignFirstResponder();
+  seconds(0.035);
+  EXPECT_FALSE(input.isFirstResponder()) << "nothing at 0.13 s";
+  seconds(0.025);
+  EXPECT_TRUE(input.isFirstResponder());
+}
+
+TEST_F(RequestFloodTest, AFloodOfSavesStoresEachDomainOnceUpToABound) {
+  internals().getViewForAutofill(1)->setText(u"anne");
+  internals().getViewForAutofill(2)->setText(u"secret");
+  // Ten domains, asked again and again: each is saved once, with what the views hold.
+  flood([](int t, int i) {
+    ZELNativeKeyboard_saveCredentials(("d" + std::to_string((t + i) % 10) + ".example").c_str());
+  });
+  seconds(0.3);
+  EXPECT_EQ(CredentialStore::shared().credentials().size(), 10u);
+  EXPECT_EQ(log.lines(), std::vector<std::string>(10, "Saved credentials successfully"));
+
+  // A thousand distinct domains before the main thread takes a turn: the first 64 are saved.
+  CredentialStore::shared().reset();
+  std::thread([] {
+    for (int i = 0; i < 1000; ++i)
+      ZELNativeKeyboard_saveCredentials(("e" + std::to_string(i) + ".example").c_str());
+  }).join();
+  seconds(0.3);
+  const std::vector<CredentialStore::Credential> saved = CredentialStore::shared().credentials();
+  ASSERT_EQ(saved.size(), 64u);
+  EXPECT_EQ(saved.front().domain, u"e0.example");
+  EXPECT_EQ(saved.back().domain, u"e63.example");
 }
 
 TEST_F(RequestFloodTest, EnablingAndDisablingFromAThreadStillSeesThroughWhatWasQueued) {
