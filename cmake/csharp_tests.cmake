@@ -262,6 +262,9 @@ add_test(NAME csharp.plugin_folder COMMAND ${CMAKE_COMMAND} ${_cs_env} "-DSKIP=$
   -DREADELF=${CMAKE_READELF} "-DASSEMBLIES=${_cs_lib}|${_cs_sim}|${_cs_test}"
   -DARGS=${PROJECT_VERSION} -DCHECK=${_cs_check} -DVERSION=${PROJECT_VERSION}
   -P ${PROJECT_SOURCE_DIR}/cmake/plugin_folder_test.cmake)
+# It installs this build, which writes the build tree's install manifest, as install.consumer
+# does: one at a time.
+set_tests_properties(csharp.plugin_folder PROPERTIES RESOURCE_LOCK build_tree_install)
 
 foreach(_case ${_cs_imports})
   string(REPLACE "|" ";" _case "${_case}")

@@ -86,7 +86,10 @@ add_test(NAME install.consumer
     -DCONSUMER=${PROJECT_SOURCE_DIR}/tests/sim/data/consumer
     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install_test "-DGENERATOR=${CMAKE_GENERATOR}"
     -DSANITIZE=${ZEL_SANITIZE} -P ${PROJECT_SOURCE_DIR}/cmake/install_test.cmake)
-set_tests_properties(install.consumer PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+# It configures and builds C programs, and installs this build, which writes the build tree's
+# install manifest, as the plugin folder's test does: one at a time.
+set_tests_properties(install.consumer PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:"
+  PROCESSORS 2 RESOURCE_LOCK build_tree_install)
 
 # add_subdirectory from a parent project: include directories come with the targets, the tests
 # and warnings as errors stay out.
@@ -94,4 +97,6 @@ add_test(NAME subproject.parent
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/subproject_test "-DGENERATOR=${CMAKE_GENERATOR}"
     -DSANITIZE=${ZEL_SANITIZE} -P ${PROJECT_SOURCE_DIR}/cmake/subproject_test.cmake)
-set_tests_properties(subproject.parent PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+# A whole parallel Release build of its own: alone, and in one preset.
+set_tests_properties(subproject.parent PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:"
+  RUN_SERIAL TRUE LABELS once)

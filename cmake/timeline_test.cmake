@@ -20,8 +20,11 @@ add_test(NAME timeline.browser
     --zelkb $<TARGET_FILE:zelkb> "--chromium=${_zel_chromium}"
     --work ${CMAKE_CURRENT_BINARY_DIR}/timeline --long-session
     "--secret=correct horse battery staple" ${_zel_timeline_examples})
-# The bound only catches a hang: a busy two-core machine takes a few minutes at most.
-set_tests_properties(timeline.browser PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 1200)
+# The bound only catches a hang: a busy two-core machine takes a few minutes at most. It keeps
+# a headless Chromium at work per two cores it may use, three at most; a page's verdict is the
+# same in every preset.
+set_tests_properties(timeline.browser PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 1200
+  PROCESSORS 3 LABELS once)
 
 # The option's own errors: no file named, and a file that cannot be written (before playing).
 set(_zel_compare ${PROJECT_SOURCE_DIR}/cmake/compare_output.cmake)
