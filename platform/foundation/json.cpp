@@ -411,31 +411,26 @@ std::shared_ptr<JSONValue> NSJSONSerialization::JSONObjectWithData(std::string_v
     fail(error, "The data is not well-formed UTF-8.");
     return nullptr;
   }
+  auto value = std::make_shared<JSONValue>();
+  Reader reader(data, (options & ZELJSONReadingTopLevelScalarsOnly) != 0);
+  std::string problem;
+  bool read = false;
   try {
-    auto value = std::make_shared<JSONValue>();
-    Reader reader(data, (options & ZELJSONReadingTopLevelScalarsOnly) != 0);
-    std::string problem;
-    bool read = false;
-    try {
-      read = reader.read(*value, problem);
-    } catch (const std::bad_alloc&) {
-      reader.dismantle(*value);
-      throw;
-    }
-    if (!read) {
-      reader.dismantle(*value);
-      fail(error, "The data is not valid JSON: " + problem + ".");
-      return nullptr;
-    }
-    if (!value->is_object() && !value->is_array()) {
-      fail(error, "JSON text did not start with array or object.");
-      return nullptr;
-    }
-    return value;
+    read = reader.read(*value, problem);
   } catch (const std::bad_alloc&) {
-    fail(error, "The JSON text is too large to read.", ZELJSONReadingOutOfMemoryError);
+    reader.dismantle(*value);  // without a stack frame a level, however deep it went
+    throw;
   }
-  return nullptr;
+  if (!read) {
+    reader.dismantle(*value);
+    fail(error, "The data is not valid JSON: " + problem + ".");
+    return nullptr;
+  }
+  if (!value->is_object() && !value->is_array()) {
+    fail(error, "JSON text did not start with array or object.");
+    return nullptr;
+  }
+  return value;
 }
 
 int32_t intValue(const JSONValue* value) {

@@ -7,10 +7,10 @@
 // neither an object nor an array; nesting deeper than kMaxJSONDepth arrays and objects (the
 // reader keeps no stack of its own calls, so a million levels is refused as soon as the limit is
 // passed). Any length is accepted and read in one linear pass: a long text that is JSON gives its
-// value, one that is not gives an error; running out of memory gives an error too, with its own
-// code. A leading
-// UTF-8 byte order mark is skipped; a repeated key keeps its last value. On success *error is left
-// as it was. The result is mutable.
+// value, one that is not gives an error. Running out of memory throws std::bad_alloc, with what
+// was read released, so that a text too large to read is never taken for one that is not JSON.
+// A leading UTF-8 byte order mark is skipped; a repeated key keeps its last value. On success
+// *error is left as it was. The result is mutable.
 //
 // Numbers: integers that fit 64 bits stay integers; other numbers are doubles. A number too large
 // for a double, such as 1e400, reads as infinity (intValue then saturates, boolValue is true); one
@@ -42,11 +42,8 @@ struct NSError {
   std::string localizedDescription;
 };
 
-// NSError codes: the platform's for a text it cannot read, and one of ours for a text the reader
-// ran out of memory on (the platform's reader has no such case), which a caller can tell apart
-// from a text that is not JSON.
+// The NSError code of a text the reader cannot read.
 inline constexpr int64_t NSPropertyListReadCorruptError = 3840;
-inline constexpr int64_t ZELJSONReadingOutOfMemoryError = -3840;
 
 class NSJSONSerialization {
  public:

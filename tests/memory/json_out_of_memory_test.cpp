@@ -1,10 +1,11 @@
-// Reading JSON when memory runs out: the reader answers its documented error and the process
-// goes on (memory_budget.h makes it run out at chosen points).
+// Reading JSON when memory runs out: the reader throws std::bad_alloc, having released what it
+// read, and the process goes on (memory_budget.h makes it run out at chosen points).
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/foundation/json.h"
@@ -24,7 +25,7 @@ std::string listOf(const std::string& item, std::size_t count) {
   return text + "]";
 }
 
-TEST(JSONReaderOutOfMemory, FailsWithItsErrorWhereverMemoryRunsOut) {
+TEST(JSONReaderOutOfMemory, ThrowsAndReleasesWhatItReadWhereverMemoryRunsOut) {
   struct Row {
     const char* name;
     std::string text;
@@ -47,14 +48,9 @@ TEST(JSONReaderOutOfMemory, FailsWithItsErrorWhereverMemoryRunsOut) {
       const std::size_t before = testing::liveBytes();
       {
         NSError error;
-        std::shared_ptr<JSONValue> value;
-        {
-          testing::MemoryRoom limit(room);
-          value = NSJSONSerialization::JSONObjectWithData(row.text, 0, &error);
-        }
-        EXPECT_TRUE(value == nullptr);
-        EXPECT_EQ(error.code, ZELJSONReadingOutOfMemoryError);
-        EXPECT_EQ(error.localizedDescription, "The JSON text is too large to read.");
+        testing::MemoryRoom limit(room);
+        EXPECT_THROW(NSJSONSerialization::JSONObjectWithData(row.text, 0, &error), std::bad_alloc);
+        EXPECT_EQ(error.code, 0) << "*error stays as it was: the text is not said to be unreadable";
       }
       EXPECT_EQ(testing::liveBytes(), before) << "all that was read is released";
     }
