@@ -25,7 +25,8 @@ class UIScreen {
 class UIDevice {
  public:
   static UIDevice& currentDevice();
-  // respondsToSelector: for "userInterfaceIdiom"; any other name answers false.
+  // NSObject's respondsToSelector:: whether the device implements the method of that name, as it
+  // does userInterfaceIdiom from iOS 3.2 on.
   bool respondsToSelector(const std::string& selector) const;
   int64_t userInterfaceIdiom() const;
   std::string systemVersion() const;  // "17.0", "16.4.1"

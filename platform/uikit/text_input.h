@@ -94,8 +94,9 @@ extern const UITextContentType UITextContentTypeTelephoneNumber;
 class UIBarButtonItemGroup;
 using UIBarButtonItemGroups = std::vector<std::shared_ptr<UIBarButtonItemGroup>>;
 
-// The shortcut bar above the keyboard of a text input. An input's own groups are not empty
-// (undo, redo and paste), so restoring them and emptying the bar are told apart.
+// The shortcut bar above the keyboard of a text input (on iPad): its leading and trailing groups
+// of bar buttons, at first the system's own (undo, redo and paste among them); with both set to
+// empty lists, the bar shows no buttons.
 class UITextInputAssistantItem {
  public:
   UITextInputAssistantItem();
