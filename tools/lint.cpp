@@ -115,13 +115,20 @@ std::string suggestion(std::string_view name, const std::vector<std::string_view
   return nearest ? "; did you mean " + jsonString(*nearest) + "?" : std::string();
 }
 
+// A string as a message shows it: itself when short, else what it is and its length, so that
+// a long one costs no long line.
+std::string shownString(std::string_view s, const char* what = "a string") {
+  return s.size() <= 32 ? jsonString(s)
+                        : std::string(what) + " of " + std::to_string(s.size()) + " bytes";
+}
+
 std::string unknownKey(const DocumentLevel& level, std::string_view key) {
   std::vector<std::string_view> names;
   for (const DocumentKey& k : level.keys) names.push_back(k.name);
   if (const auto nearest = nearestName(key, names)) {
-    return jsonString(key) + ": did you mean " + jsonString(*nearest) + "?";
+    return shownString(key, "a key") + ": did you mean " + jsonString(*nearest) + "?";
   }
-  return jsonString(key) + ": unknown key, ignored";
+  return shownString(key, "a key") + ": unknown key, ignored";
 }
 
 const char* typeName(const Json& value) {
@@ -141,19 +148,23 @@ std::string enumerationRange(const Enumeration& e) {
 
 constexpr const char* kSpace = " \t\n\r\f\v";
 
-// A string value as a message shows it: itself when short, else its length.
-std::string shownString(const std::string& s) {
-  return s.size() <= 32 ? jsonString(s) : "a string of " + std::to_string(s.size()) + " bytes";
-}
-
-// Whether a string under an integer key spells the number it reads as ("4", " -12"); any other
-// reads as 0, which its writer did not mean.
+// Whether a string under an integer key spells the number it reads as ("4", " -12", "0", "2px");
+// any other reads as 0, which its writer did not mean: a word, or "0x4", whose digits stop at
+// the x.
 bool spellsANumber(const Json& value) {
   if (intValue(&value) != 0) return true;
   const std::string& s = value.get_ref<const std::string&>();
   size_t i = s.find_first_not_of(kSpace);
   if (i != std::string::npos && (s[i] == '+' || s[i] == '-')) ++i;
-  return i < s.size() && s[i] == '0';
+  const size_t digits = i;
+  while (i < s.size() && s[i] == '0') ++i;
+  if (i == digits) return false;
+  // A fraction reads as the number with it would; anything else after the zeros changes them.
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  }
+  return s.find_first_not_of(kSpace, i) == std::string::npos;
 }
 
 // A name or a word under an integer key: what it reads as, and the number to write, found by

@@ -130,6 +130,11 @@ TEST(Lint, NamesAndWordsWhereNumbersOrBooleansBelong) {
        R"(f:1: "characterLimit": "ten" reads as 0; write a number)"},
       {R"({"characterLimit": "a forty-byte string, longer than shown"})",
        R"(f:1: "characterLimit": a string of 38 bytes reads as 0; write a number)"},
+      // Digits that stop at a letter after a 0 read as 0, whatever they were meant to say.
+      {R"({"keyboardType": "0x4"})",
+       R"(f:1: "keyboardType": "0x4" reads as 0 (Default); write a number of KeyboardType (0 to 7))"},
+      {R"({"characterLimit": "0b1"})",
+       R"(f:1: "characterLimit": "0b1" reads as 0; write a number)"},
       {R"({"characterValidation": 8, "characterValidatorJSON": "{\"rules\": [{\"action\": \"Reject\"}]}"})",
        R"(f:1: "characterValidatorJSON": rules[0]: "action": "Reject" reads as 0 (Allow); write 1 for Reject)"},
       // Any string under a boolean key, whether it reads as its word means or not.
@@ -141,7 +146,9 @@ TEST(Lint, NamesAndWordsWhereNumbersOrBooleansBelong) {
       {R"({"autocorrection": "maybe"})",
        R"(f:1: "autocorrection": "maybe" reads as false; write true or false)"},
       // Digits are read as the number they spell.
-      {R"({"keyboardType": "4", "characterLimit": " -0", "autofillType": "2px"})", ""},
+      {R"({"keyboardType": "4", "characterLimit": " -0", "autofillType": "2px", "lineType": "00",
+          "returnKeyType": " 0.0 "})",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.configuration);
@@ -159,8 +166,9 @@ TEST(Lint, SuggestionsReachAsFarAsAThirdOfTheName) {
               ElementsAre(R"(f:1: "hasNextXX": did you mean "hasNext"?)"));
   EXPECT_THAT(lint(R"({"hasNextXXXX": true})"),
               ElementsAre(R"(f:1: "hasNextXXXX": unknown key, ignored)"));
+  // A long one is named by its length, as a long value is.
   EXPECT_THAT(lint("{\"" + std::string(1 << 20, 's') + "\": true}"),
-              ElementsAre(::testing::EndsWith("\": unknown key, ignored")));
+              ElementsAre("f:1: a key of 1048576 bytes: unknown key, ignored"));
 }
 
 const char* const kStarted = "{\"do\":\"initialize\"}\n{\"do\":\"enableUpdates\"}\n";
