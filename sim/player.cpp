@@ -36,8 +36,8 @@ Warning performLine(const std::string& text, int64_t& time, World& world,
   return warning;
 }
 
-// Engine requests that wait in the controller's queue for a loop that updates turned off
-// have stopped: the loop takes none of them before the next "enableUpdates".
+// Follows whether updates were turned off since they were last on: once the loop has stopped,
+// the engine requests in the controller's queue wait for an "enableUpdates".
 class StoppedUpdates {
  public:
   void line(int number, ActionId action) {
@@ -104,7 +104,7 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
   recorder.setTraceKeyboard(options.traceKeyboard);
   std::optional<TimelineRecording> timeline;
   if (options.timeline != nullptr) timeline.emplace(*options.timeline, recorder);
-  auto afterTask = [&recorder] { recorder.noteState(); };
+  auto afterTask = [&recorder] { recorder.taskRun(); };
 
   int64_t time = 0;
   LineReader lines(scenario);
@@ -116,10 +116,10 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
       Warning warning = performLine(
           text, time, world, afterTask, [&](const Json& line, const ScenarioAction& action) {
             if (action.id == ActionId::Initialize) {
-              if (Warning lost = updates.neverTaken("until this \"initialize\" replaces the "
-                                                    "controller")) {
-                if (options.strict) throw ScenarioError(*lost);
-                note(lines.number(), *lost);
+              if (Warning stuck = updates.neverTaken("until this \"initialize\" replaces the "
+                                                     "controller")) {
+                if (options.strict) throw ScenarioError(*stuck);
+                note(lines.number(), *stuck);
               }
             }
             updates.line(lines.number(), action.id);
@@ -147,8 +147,8 @@ int play(std::istream& scenario, std::ostream& trace, std::ostream& err,
   recorder.noteState();
   trace.flush();
   if (traceFailed(trace, recorder, options.timeline)) return traceFailure(err, recorder);
-  if (Warning lost = updates.neverTaken("from there to the end (\"enableUpdates\" starts them)")) {
-    note(0, *lost);
+  if (Warning stuck = updates.neverTaken("from there to the end (\"enableUpdates\" starts them)")) {
+    note(0, *stuck);
     if (options.strict) return 2;
   }
   if (recorder.callbacksWritten() == 0) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -97,6 +98,11 @@ std::string masked(const std::string& text) {
 
 namespace {
 
+bool contains(const std::string& text, const std::string& part) {
+  // memmem, unlike std::string::find, is linear in the worst case.
+  return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
 bool continuation(const std::string& s, size_t i) {
   return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
 }
@@ -154,14 +160,19 @@ std::string maskedParts(const std::string& text, const std::vector<Part>& parts)
 
 }  // namespace
 
-std::string SecretTexts::seen(const void* input, const std::string& text, bool secret) {
+std::string SecretTexts::seen(const void* input, const std::string& text, bool secret,
+                              bool edited) {
   std::vector<Part> parts;
   size_t prefix = 0, suffix = 0;  // what the text keeps of the input's last one
   const Input* before = nullptr;
   if (auto it = input != nullptr ? inputs_.find(input) : inputs_.end(); it != inputs_.end()) {
-    before = &it->second;
-    prefix = commonPrefix(before->text, text);
-    suffix = commonSuffix(before->text, text);
+    if (edited) {
+      before = &it->second;
+      prefix = commonPrefix(before->text, text);
+      suffix = commonSuffix(before->text, text);
+    } else {
+      lastWhole_ = kNew;  // a text put in whole starts anew
+    }
   }
   if (before != nullptr) {
     // An edit between the two is placed after the longest shared start, or before the longest
@@ -178,7 +189,7 @@ std::string SecretTexts::seen(const void* input, const std::string& text, bool s
   if (!secret || text.empty()) {
     lastWhole_ = kNew;
   } else if (input == lastInput_ && lastWhole_ != kNew) {
-    update(kept_[lastWhole_], text);
+    update(lastWhole_, text);
   } else {
     lastWhole_ = static_cast<uint32_t>(kept_.size());
     kept_.push_back({text, text});
@@ -214,21 +225,26 @@ void SecretTexts::keepParts(const std::string& text, std::vector<Part>& parts) {
       kept_.push_back({form, form});
       built_ = false;
     } else {
-      update(kept_[part.kept], std::move(form));
+      update(part.kept, std::move(form));
     }
   }
 }
 
-void SecretTexts::update(Kept& kept, std::string form) {
-  if (form.size() > kept.longest.size()) {
-    kept.longest = form;
-    built_ = false;
+void SecretTexts::update(uint32_t index, std::string form) {
+  if (form == kept_[index].latest) return;
+  built_ = false;
+  // Typed on, or deleted back, the latest form gives way; put in place of what was there, it
+  // stays kept in its own right, as does a longest form that a longer one does not hold.
+  const bool follows = contains(form, kept_[index].latest) || contains(kept_[index].latest, form);
+  if (!follows && kept_[index].latest != kept_[index].longest) retire(kept_[index].latest);
+  if (form.size() > kept_[index].longest.size()) {
+    if (!contains(form, kept_[index].longest)) retire(kept_[index].longest);
+    kept_[index].longest = form;
   }
-  if (form != kept.latest) {
-    kept.latest = std::move(form);
-    built_ = false;
-  }
+  kept_[index].latest = std::move(form);
 }
+
+void SecretTexts::retire(std::string form) { kept_.push_back({form, std::move(form)}); }
 
 uint32_t SecretTexts::child(uint32_t node, unsigned char byte) const {
   for (uint32_t c = nodes_[node].firstChild; c != 0; c = nodes_[c].sibling) {
@@ -515,7 +531,7 @@ void RecordingEngine::writeTextEdit(std::string text, int32_t start, int32_t end
   MutexLock lock(mutex_);
   followControllerLocked();
   // One bullet per UTF-16 unit keeps the selection readable.
-  text = secrets_.seen(reportingInput(text), text, secretNowLocked());
+  text = secrets_.seen(reportingInput(text), text, secretNowLocked(), true);
   ++callbacks_;
   emitLocked("\"callback\":\"onTextEditUpdate\",\"text\":" + jsonString(text) +
                  ",\"selectionStart\":" + std::to_string(start) +
@@ -525,14 +541,26 @@ void RecordingEngine::writeTextEdit(std::string text, int32_t start, int32_t end
 
 void RecordingEngine::linePerformed() {
   noteState();
-  guarded(*this, [this] {
-    UITextInput* focused = SystemKeyboard::shared().focusedInput();
-    if (focused == nullptr) return;
-    const std::string text = reportedText(*focused);
-    MutexLock lock(mutex_);
-    followControllerLocked();
-    if (!secrets_.follows(focused, text)) (void)secrets_.seen(focused, text, secretNowLocked());
-  });
+  guarded(*this, [this] { followFocused(true); });
+}
+
+void RecordingEngine::taskRun() {
+  noteState();
+  guarded(*this, [this] { followFocused(false); });
+}
+
+void RecordingEngine::followFocused(bool edited) {
+  UITextInput* focused = SystemKeyboard::shared().focusedInput();
+  if (focused == nullptr) return;
+  const std::u16string& now = HeadlessTextInput::text(*focused);
+  MutexLock lock(mutex_);
+  if (focused == observedInput_ && now == observedText_) return;  // most tasks change nothing
+  observedInput_ = focused;
+  observedText_ = now;
+  const std::string text = reportedText(*focused);
+  followControllerLocked();
+  if (!secrets_.follows(focused, text))
+    (void)secrets_.seen(focused, text, secretNowLocked(), edited);
 }
 
 void RecordingEngine::lost() {

@@ -28,8 +28,9 @@
 #include "sim/scenario.h"
 
 namespace zel {
+class UITextInput;
 class ZELNativeKeyboard;
-}
+}  // namespace zel
 
 namespace zel::sim {
 
@@ -42,18 +43,22 @@ std::string masked(const std::string& text);
 // What was secret in the texts the bridge reports, followed as they are edited and masked
 // wherever it turns up again, one bullet per UTF-16 unit.
 //
-// An input's texts are followed from one report to the next: what the two share at their start
-// and end keeps its secret parts, and what a secret report inserted becomes one. So a password
-// typed into a user name's input stays masked when the user name's own letters are deleted, and
-// when the password itself is edited later. Of each secret part, as of each secret text whole,
-// the longest and the latest are kept and masked wherever they turn up in any line (the account
-// a save stores, another input, an engine line). Not every text on the way: a password typed one
-// letter at a time would mask every letter.
+// An input's texts are followed from one to the next: what an edit leaves of the text before
+// (what the two share at their start and end) keeps its secret parts, and what a secret edit
+// inserted becomes one; a text put in whole starts anew. So a password typed into a user name's
+// input stays masked when the user name's own letters are deleted, and when the password itself
+// is edited later. Of each secret part, as of each secret text whole, the longest and the latest
+// form are kept (and so is a form replaced by one that neither holds it nor is held by it), and
+// masked wherever they turn up in any line (the account a save stores, another input, an engine
+// line).
+// Not every form on the way: a password typed one letter at a time would mask every letter.
 class SecretTexts {
  public:
   // A text of `input` (compared only; null when not known, which follows nothing), reported or
-  // seen there, that is secret now or not: what the trace shows of it.
-  std::string seen(const void* input, const std::string& text, bool secret);
+  // seen there, that is secret now or not: what the trace shows of it. `edited`: it came from
+  // the last one seen there by an edit, which keeps the rest, rather than put in whole (the
+  // engine's text).
+  std::string seen(const void* input, const std::string& text, bool secret, bool edited);
   // Whether `text` is the last seen of `input`.
   bool follows(const void* input, const std::string& text) const {
     auto it = inputs_.find(input);
@@ -90,7 +95,8 @@ class SecretTexts {
   // Gives each part its own kept form (a new one where it has none, or shares one with a part
   // before it) and updates that form.
   void keepParts(const std::string& text, std::vector<Part>& parts);
-  void update(Kept& kept, std::string form);
+  void update(uint32_t kept, std::string form);
+  void retire(std::string form);  // kept on its own
 
   // The texts' bytes as a trie whose nodes also know where to go on when the next byte does
   // not follow (the node of the longest proper suffix of their bytes that begins a text) and
@@ -145,6 +151,9 @@ class RecordingEngine {
   // focus, which the line may have edited without a report (while a show or hide is pending),
   // so that what was secret there stays masked in the next report.
   void linePerformed() ZEL_EXCLUDES(mutex_);
+  // After each task of the main loop: notes the state, and follows the focused input's text,
+  // which a task puts in whole (the engine's text, applied by the update step).
+  void taskRun() ZEL_EXCLUDES(mutex_);
 
   // Writes a state line when the controller's state differs from the last one written, and,
   // with keyboard tracing on, a keyboard line when the system keyboard has come up or the traits
@@ -185,6 +194,7 @@ class RecordingEngine {
   void emitLocked(const std::string& body, bool print) ZEL_REQUIRES(mutex_);
   void noteKeyboardLocked() ZEL_REQUIRES(mutex_);
   void followControllerLocked() ZEL_REQUIRES(mutex_);
+  void followFocused(bool edited) ZEL_EXCLUDES(mutex_);
   // Whether a text that goes into the app's input now, or comes out of it, is secret: it is
   // bound for an input that takes a password, which is the one the keyboard types into now or
   // the one the last show asked for (taken or not). The bridge's current view counts focused or
@@ -207,6 +217,10 @@ class RecordingEngine {
   bool secureShow_ ZEL_GUARDED_BY(mutex_) = false;
   SecretTexts secrets_ ZEL_GUARDED_BY(mutex_);
   std::weak_ptr<ZELNativeKeyboard> controller_ ZEL_GUARDED_BY(mutex_);  // whose inputs it follows
+  // The focused input's text when last looked at, so that a look that finds it unchanged costs
+  // no conversion.
+  const UITextInput* observedInput_ ZEL_GUARDED_BY(mutex_) = nullptr;  // compared only
+  std::u16string observedText_ ZEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace zel::sim

@@ -285,6 +285,19 @@ TEST(Secrets, APasswordInTheUserNamesInputStaysMaskedAsItIsEdited) {
   }
 }
 
+// The engine's text is put into an input whole: what the user types into the view that held a
+// password, shown anew as a plain input, shows, whatever it shares with the password.
+TEST(Secrets, AViewShownAnewStartsFromTheEnginesText) {
+  const Played p = playWithPage(kStart + R"({"do":"showKeyboard","configuration":{"secure":true}}
+{"at":0.5,"do":"type","text":"pw1"}
+{"at":1,"do":"showKeyboard","text":"","configuration":{}}
+{"at":1.5,"do":"type","text":"p1w"}
+)");
+  EXPECT_THAT(p.trace, HasSubstr("\"text\":\"•••\""));
+  for (const char* shown : {"\"text\":\"p\"", "\"text\":\"p1\"", "\"text\":\"p1w\""})
+    EXPECT_THAT(p.trace, HasSubstr(shown));
+}
+
 // What is masked of a text once secret texts have been reported: every unit that one of them
 // covers, one bullet per UTF-16 unit, and nothing else.
 TEST(SecretTexts, MaskEveryUnitThatAKeptSecretCoversAndNothingElse) {
@@ -301,13 +314,15 @@ TEST(SecretTexts, MaskEveryUnitThatAKeptSecretCoversAndNothingElse) {
       // Typed on, then deleted back: the longest and the latest are kept, not each letter.
       {{"h", "hu", "hunter2", "hunter"}, "hunter, hunter2, h", "••••••, •••••••, h"},
       {{"hunter2", "x", "xy"}, "hunter2 xy x", "••••••• •• x"},
+      // Put in place of what was there (selected and replaced): that stays kept too.
+      {{"abc", "wxyz", "q"}, "abc wxyz q", "••• •••• •"},
       {{"secret"}, "nothing here", "nothing here"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     zel::sim::SecretTexts secrets;
     for (const std::string& text : row.reported) {
-      EXPECT_EQ(secrets.seen(&row, text, true), bullets(zel::utf8ToUtf16(text)->size()));
+      EXPECT_EQ(secrets.seen(&row, text, true, true), bullets(zel::utf8ToUtf16(text)->size()));
     }
     std::string text = row.text;
     EXPECT_EQ(secrets.mask(text), row.shown != row.text);
@@ -317,10 +332,10 @@ TEST(SecretTexts, MaskEveryUnitThatAKeptSecretCoversAndNothingElse) {
   // One kept after the texts were first masked is masked too.
   zel::sim::SecretTexts secrets;
   const int first = 0, second = 0;
-  secrets.seen(&first, "one", true);
+  secrets.seen(&first, "one", true, true);
   std::string text = "one two";
   secrets.mask(text);
-  secrets.seen(&second, "two", true);
+  secrets.seen(&second, "two", true, true);
   text = "one two";
   EXPECT_TRUE(secrets.mask(text));
   EXPECT_EQ(text, "••• •••");
@@ -369,22 +384,25 @@ TEST(SecretTexts, WhatWasSecretStaysMaskedAsTheInputIsEdited) {
     zel::sim::SecretTexts secrets;
     for (const auto& [text, shown] : row.seen) {
       const bool secret = text.starts_with('*');
-      EXPECT_EQ(secrets.seen(&row, secret ? text.substr(1) : text, secret), shown) << text;
+      EXPECT_EQ(secrets.seen(&row, secret ? text.substr(1) : text, secret, true), shown) << text;
     }
     const int other = 0;
-    EXPECT_EQ(secrets.seen(&other, row.elsewhere, false), row.shownElsewhere);
+    EXPECT_EQ(secrets.seen(&other, row.elsewhere, false, true), row.shownElsewhere);
   }
 
   // A text of no known input follows nothing, but is masked where a kept secret turns up.
   zel::sim::SecretTexts secrets;
   const int input = 0;
-  secrets.seen(&input, "ada", false);
-  secrets.seen(&input, "adapw", true);
-  EXPECT_EQ(secrets.seen(nullptr, "adapw!", false), "•••••!");
-  EXPECT_EQ(secrets.seen(nullptr, "ada", false), "ada");
+  secrets.seen(&input, "ada", false, true);
+  secrets.seen(&input, "adapw", true, true);
+  EXPECT_EQ(secrets.seen(nullptr, "adapw!", false, true), "•••••!");
+  EXPECT_EQ(secrets.seen(nullptr, "ada", false, true), "ada");
+  // A text put in whole (the engine's) is not told from the one before, whatever they share.
+  EXPECT_EQ(secrets.seen(&input, "adb", false, false), "adb");
+  EXPECT_EQ(secrets.seen(&input, "adbX", false, true), "adbX");
   // Forgotten inputs are not followed: what comes next is told from nothing.
   secrets.forgetInputs();
-  EXPECT_EQ(secrets.seen(&input, "adaXw", false), "adaXw");
+  EXPECT_EQ(secrets.seen(&input, "adaXw", false, true), "adaXw");
 }
 
 TEST(Secrets, AMalformedLineNamesTheLineButNoPassword) {
