@@ -124,10 +124,9 @@ size_t commonSuffix(const std::string& a, const std::string& b) {
   return n;
 }
 
-// In order of their starts, overlapping and adjoining parts joined, each keeping the older of
-// the kept forms it joins.
-template <typename Part>
-void mergeParts(std::vector<Part>& parts) {
+}  // namespace
+
+void SecretTexts::mergeParts(std::vector<Part>& parts) {
   std::sort(parts.begin(), parts.end(),
             [](const Part& a, const Part& b) { return a.begin < b.begin; });
   size_t out = 0;
@@ -143,10 +142,8 @@ void mergeParts(std::vector<Part>& parts) {
   parts.resize(out);
 }
 
-// The text with the parts masked. Valid UTF-8 found in valid UTF-8 begins and ends on whole
-// characters.
-template <typename Part>
-std::string maskedParts(const std::string& text, const std::vector<Part>& parts) {
+// Valid UTF-8 found in valid UTF-8 begins and ends on whole characters.
+std::string SecretTexts::maskedParts(const std::string& text, const std::vector<Part>& parts) {
   std::string out;
   size_t done = 0;
   for (const Part& part : parts) {
@@ -157,8 +154,6 @@ std::string maskedParts(const std::string& text, const std::vector<Part>& parts)
   out.append(text, done);
   return out;
 }
-
-}  // namespace
 
 std::string SecretTexts::seen(const void* input, const std::string& text, bool secret,
                               bool edited) {

@@ -90,6 +90,11 @@ class SecretTexts {
     std::string text;
     std::vector<Part> secret;
   };
+  // In order of their starts, overlapping and adjoining parts joined, each keeping the older of
+  // the kept forms it joins.
+  static void mergeParts(std::vector<Part>& parts);
+  // The text with the parts masked.
+  static std::string maskedParts(const std::string& text, const std::vector<Part>& parts);
   // The parts of `text` that kept secrets cover, in order, merged.
   std::vector<Part> matches(const std::string& text);
   // Gives each part its own kept form (a new one where it has none, or shares one with a part
