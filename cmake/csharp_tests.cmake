@@ -170,9 +170,15 @@ endif()
 get_filename_component(_mono_prefix ${ZEL_MONO} REALPATH)
 get_filename_component(_mono_prefix ${_mono_prefix} DIRECTORY)
 find_file(ZEL_MSCORLIB mscorlib.dll PATHS ${_mono_prefix}/../lib/mono/4.5 NO_DEFAULT_PATH)
+# What Mono compiles ahead of time does not depend on the C++ compiler: a second plain build of
+# the same sources (CI's clang build) turns it off rather than compile the same images again.
+option(ZEL_CSHARP_FULL_AOT "Compile the C# tests and what they load ahead of time, and run them so"
+  ON)
 set(_cs_aot_skip "${_cs_skip}")
 if(ZEL_SANITIZE)
   set(_cs_aot_skip "the full AOT run is made by the builds without a sanitizer")
+elseif(NOT ZEL_CSHARP_FULL_AOT)
+  set(_cs_aot_skip "ZEL_CSHARP_FULL_AOT is off in this build")
 elseif(NOT ZEL_MSCORLIB)
   set(_cs_aot_skip "Mono's mscorlib.dll (4.5 profile) was not found")
 endif()
