@@ -172,28 +172,22 @@ void ZELNativeKeyboard::saveCredentials(const std::u16string& domain) {
     waitingSaves_.push_back(domain);
     if (waitingSaves_.size() > 1) return;  // the hop already scheduled carries it out too
   }
-  const auto giveUp = [this] {
-    MutexLock lock(waitingSavesLock_);
-    waitingSaves_.clear();
-  };
-  try {
-    runOwnStepAt(
-        ZELUtil::dispatchTimeAfter(0),
-        [](ZELNativeKeyboard& keyboard) {
-          mainThread.assertHeld();
-          std::vector<std::u16string> domains;
-          {
-            MutexLock lock(keyboard.waitingSavesLock_);
-            domains.swap(keyboard.waitingSaves_);
-          }
-          for (const std::u16string& waiting : domains)
-            keyboard.saveCredentialsOnMainThread(waiting);
-        },
-        giveUp);
-  } catch (...) {
-    giveUp();  // so that a later save schedules a hop again
-    throw;
-  }
+  // Unrun, the hop gives up the saves waiting, so that a later save schedules a hop again.
+  runOwnStep(
+      0,
+      [](ZELNativeKeyboard& keyboard) {
+        mainThread.assertHeld();
+        std::vector<std::u16string> domains;
+        {
+          MutexLock lock(keyboard.waitingSavesLock_);
+          domains.swap(keyboard.waitingSaves_);
+        }
+        for (const std::u16string& waiting : domains) keyboard.saveCredentialsOnMainThread(waiting);
+      },
+      [this] {
+        MutexLock lock(waitingSavesLock_);
+        waitingSaves_.clear();
+      });
 }
 
 }  // namespace zel

@@ -53,27 +53,21 @@ void ZELNativeKeyboard::requestLoop(ZELRepeatingStep ZELNativeKeyboard::*loop, b
     return;
   }
   if (!first) return;  // the application already scheduled takes this one too
-  try {
-    runOwnStep(0, [loop](ZELNativeKeyboard& keyboard) {
-      mainThread.assertHeld();
-      (keyboard.*loop).applyRequests();
-    });
-  } catch (...) {
-    (this->*loop).cancelRequests();  // so that a later request schedules one again
-    throw;
-  }
+  // Unrun, it takes back what it stood for, so that a later request schedules one again.
+  runOwnStep(
+      0,
+      [loop](ZELNativeKeyboard& keyboard) {
+        mainThread.assertHeld();
+        (keyboard.*loop).applyRequests();
+      },
+      [this, loop] { (this->*loop).cancelRequests(); });
 }
 
 void ZELNativeKeyboard::requestStep(ZELRequestStep ZELNativeKeyboard::*kind, float delay,
                                     void (*step)(ZELNativeKeyboard&)) {
   const dispatch_time_t deadline = ZELUtil::dispatchTimeAfter(delay);
   if (!(this->*kind).request(deadline)) return;  // the step waiting takes this one
-  try {
-    runRequestStep(kind, deadline, step);
-  } catch (...) {
-    (this->*kind).dropped();  // so that a later request schedules one again
-    throw;
-  }
+  runRequestStep(kind, deadline, step);
 }
 
 void ZELNativeKeyboard::runRequestStep(ZELRequestStep ZELNativeKeyboard::*kind,
@@ -89,15 +83,16 @@ void ZELNativeKeyboard::runRequestStep(ZELRequestStep ZELNativeKeyboard::*kind,
         try {
           keyboard.runRequestStep(kind, *newest, step);
         } catch (const std::bad_alloc&) {
-          (keyboard.*kind).dropped();
-          logOutOfMemory(kEventOutOfMemory);
+          logOutOfMemory(kEventOutOfMemory);  // the kind is free again: the step was unrun
         }
       },
+      // Unrun, it frees its kind, so that a later request schedules one again.
       [&requests] { requests.dropped(); });
 }
 
-void ZELNativeKeyboard::runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step) {
-  runOwnStepAt(ZELUtil::dispatchTimeAfter(delay), std::move(step));
+void ZELNativeKeyboard::runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step,
+                                   std::function<void()> unrun) {
+  runOwnStepAt(ZELUtil::dispatchTimeAfter(delay), std::move(step), std::move(unrun));
 }
 
 void ZELNativeKeyboard::runOwnStepAt(dispatch_time_t deadline,
@@ -114,7 +109,13 @@ void ZELNativeKeyboard::runOwnStepAt(dispatch_time_t deadline,
       if (!ran && unrun) unrun();
     }
   };
-  auto task = std::make_shared<Task>();
+  std::shared_ptr<Task> task;
+  try {
+    task = std::make_shared<Task>();
+  } catch (...) {
+    if (unrun) unrun();  // from here on, the task calls it
+    throw;
+  }
   task->keyboard = shared_from_this();
   task->step = std::move(step);
   task->unrun = std::move(unrun);
@@ -149,15 +150,14 @@ void ZELNativeKeyboard::retire() {
 void ZELNativeKeyboard::setCompositionCallback(ZELCompositionChangedCallback onCompositionChanged) {
   // Stored at once: a flood of settings queues one announcement, not a task each.
   if (!unityCallback_->setCompositionChanged(onCompositionChanged)) return;
-  try {
-    runOwnStep(0, [](ZELNativeKeyboard& keyboard) {
-      mainThread.assertHeld();
-      keyboard.unityCallback_->announceComposition(keyboard.lastCompositionRange_);
-    });
-  } catch (...) {
-    unityCallback_->cancelAnnouncement();  // so that a later setting schedules one again
-    throw;
-  }
+  // Unrun, it takes the announcement back, so that a later setting schedules one again.
+  runOwnStep(
+      0,
+      [](ZELNativeKeyboard& keyboard) {
+        mainThread.assertHeld();
+        keyboard.unityCallback_->announceComposition(keyboard.lastCompositionRange_);
+      },
+      [callback = unityCallback_] { callback->cancelAnnouncement(); });
 }
 
 ZELNativeKeyboard::ZELNativeKeyboard() = default;

@@ -182,11 +182,13 @@ class ZELNativeKeyboard : public std::enable_shared_from_this<ZELNativeKeyboard>
   void runRequestStep(ZELRequestStep ZELNativeKeyboard::*kind, dispatch_time_t deadline,
                       void (*step)(ZELNativeKeyboard&));
   // Runs a step of this controller's own on the main thread after delay seconds (runOwnStepAt).
-  void runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step);
+  void runOwnStep(float delay, std::function<void(ZELNativeKeyboard&)> step,
+                  std::function<void()> unrun = {});
   // Runs a step of this controller's own on the main thread at deadline, holding the controller
   // until then; once a later initialisation has replaced it, the step does nothing. unrun, when
-  // given, is called in its place when it never runs or throws: the controller was replaced, or
-  // the main queue let its tasks go.
+  // given, is called in its place whenever it does not run to its end: it could not be posted
+  // (the exception goes on to the caller), it threw, the controller was replaced, or the main
+  // queue let its tasks go.
   void runOwnStepAt(dispatch_time_t deadline, std::function<void(ZELNativeKeyboard&)> step,
                     std::function<void()> unrun = {});
   // Called on the controller being replaced: from here on it calls nothing. It leaves the
