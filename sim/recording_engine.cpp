@@ -598,11 +598,6 @@ void RecordingEngine::writeCredential(const CredentialStore::Credential& credent
              true);
 }
 
-void RecordingEngine::write(const std::string& body) {
-  MutexLock lock(mutex_);
-  emitLocked(body, true);
-}
-
 void RecordingEngine::writeCallback(const std::string& body) {
   MutexLock lock(mutex_);
   ++callbacks_;

@@ -190,9 +190,8 @@ class RecordingEngine {
   // reported before it wherever they turn up in it; written and counted as writeCallback().
   void writeTextEdit(std::string text, int32_t start, int32_t end) ZEL_EXCLUDES(mutex_);
 
-  // One trace line: {"at":…,<body>}; body is the rest of the object, already JSON.
-  void write(const std::string& body) ZEL_EXCLUDES(mutex_);
-  // The line of an engine callback, written as write() writes and counted.
+  // The line of an engine callback, {"at":…,<body>} (body the rest of the object, already
+  // JSON), written and counted.
   void writeCallback(const std::string& body) ZEL_EXCLUDES(mutex_);
 
  private:

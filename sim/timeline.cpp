@@ -223,7 +223,10 @@ void Timeline::recordTraceLine(const std::string& line) {
   if (text != j.end() && !text->is_string()) text = j.end();
   bool rewritten = false;
   std::string entry;
-  if (text != j.end()) {
+  // Outside a composition, a text of no more bytes than the window has units (a unit takes a
+  // byte at least) is drawn whole from the line itself, as most are: nothing to convert.
+  if (text != j.end() &&
+      (markedStart_ >= 0 || text->get_ref<const std::string&>().size() > kShownUnits)) {
     const std::u16string units = utf8ToUtf16Lossy(text->get_ref<const std::string&>());
     const int32_t start = int32Of(j, "selectionStart"), end = int32Of(j, "selectionEnd");
     const TextWindow w = windowAround(units, start, end, kShownUnits);
@@ -382,7 +385,7 @@ TimelineMark* Timeline::mark(TimelineLane& lane, int64_t at, const std::string& 
   // Lines come in time order: a burst is everything in this lane at the last mark's instant.
   TimelineMark* last = lane.marks.empty() ? nullptr : &lane.marks.back();
   const bool leftOut = last != nullptr && last->hidden > 0;
-  const bool joins = last != nullptr && !leftOut && last->at == at;
+  const bool joins = !beginsMark(lane, at);
   // A burst's count takes its attribute at its second line, and a digit more at each tenfold.
   const size_t count = joins ? last->lines.size() + 1 : 1;
   const size_t countBytes = count == 2                                       ? kCountAttribute + 1

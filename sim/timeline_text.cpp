@@ -1,6 +1,9 @@
 #include "sim/timeline_text.h"
 
+#include <unicode/utf16.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "platform/foundation/utf.h"
 
@@ -8,29 +11,29 @@ namespace zel::sim {
 
 namespace {
 
-bool isHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 bool splitsPair(std::u16string_view text, size_t at) {
-  return at > 0 && at < text.size() && isHigh(text[at - 1]) && isLow(text[at]);
+  return at > 0 && at < text.size() && U16_IS_LEAD(text[at - 1]) && U16_IS_TRAIL(text[at]);
 }
 // A cut moved off the middle of a surrogate pair: to before it, or after it.
 size_t cutBefore(std::u16string_view text, size_t at) { return splitsPair(text, at) ? at - 1 : at; }
 size_t cutAfter(std::u16string_view text, size_t at) { return splitsPair(text, at) ? at + 1 : at; }
 
-size_t escapedBytes(char c, bool attribute) {
+// What stands on the page for a byte of text; none where the byte stands for itself. One table
+// for the text written and the bytes charged for it, which must agree.
+const char* entity(char c, bool attribute) {
   switch (c) {
     case '&':
-      return 5;
+      return "&amp;";
     case '<':
+      return "&lt;";
     case '>':
-      return 4;
+      return "&gt;";
     case '"':
-      return attribute ? 6 : 1;
+      return attribute ? "&quot;" : nullptr;
     case '\'':
-      return attribute ? 5 : 1;
+      return attribute ? "&#39;" : nullptr;
     default:
-      return 1;
+      return nullptr;
   }
 }
 
@@ -41,24 +44,10 @@ std::string pageText(std::string_view text, bool attribute) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += attribute ? "&quot;" : "\"";
-        break;
-      case '\'':
-        out += attribute ? "&#39;" : "'";
-        break;
-      default:
-        out += c;
+    if (const char* e = entity(c, attribute)) {
+      out += e;
+    } else {
+      out += c;
     }
   }
   return out;
@@ -69,7 +58,10 @@ size_t pageTextBytes(std::string_view text, bool attribute) {
     return pageTextBytes(utf16ToUtf8Lossy(utf8ToUtf16Lossy(text)), attribute);
   }
   size_t n = 0;
-  for (char c : text) n += escapedBytes(c, attribute);
+  for (char c : text) {
+    const char* e = entity(c, attribute);
+    n += e != nullptr ? std::strlen(e) : 1;
+  }
   return n;
 }
 
