@@ -108,61 +108,39 @@ void BM_Flood(benchmark::State& state, std::function<void()> flood) {
     flooded = turns(state.range(0), flood, calls);
     peakKiB = statusKiB("VmHWM") - before;
     state.SetIterationTime(flooded);
-    // What the flood left pending goes before the next row.
-    setUp();
   }
   state.counters["per_quiet_run"] = flooded / quiet;
   state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024;
   state.counters["calls"] = static_cast<double>(calls);
 }
 
-BENCHMARK_CAPTURE(BM_Flood, setCompositionCallback,
-                  [] { ZELNativeKeyboard_setCompositionCallback(ignoreComposition); })
-    ->Arg(20)
-    ->Arg(2000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Flood, hideKeyboard, [] { ZELNativeKeyboard_hideKeyboard(); })
-    ->Arg(20)
-    ->Arg(2000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Flood, updateTextEdit,
-                  [] { ZELNativeKeyboard_updateTextEdit("hello there", 11, 11); })
-    ->Arg(20)
-    ->Arg(2000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Flood, showKeyboard,
-                  [] { ZELNativeKeyboard_showKeyboard("hello", 5, 5, R"({"lineType":0})"); })
-    ->Arg(20)
-    ->Arg(2000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// Each row: 20 turns and 2,000, each timed once by hand.
+void floodRows(benchmark::internal::Benchmark* b) {
+  b->Arg(20)->Arg(2000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+}
 
-BENCHMARK_CAPTURE(BM_Flood, restoreKeyboard, [] { ZELNativeKeyboard_restoreKeyboard(); })
-    ->Arg(20)
-    ->Arg(2000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Flood, enableUpdates, [] { ZELNativeKeyboard_enableUpdates(); })
-    ->Arg(20)
-    ->Arg(2000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Flood, requestTextEditUpdate,
-                  [] { ZELNativeKeyboard_requestTextEditUpdate(); })
-    ->Arg(20)
-    ->Arg(2000)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Flood, setCompositionCallback, [] {
+  ZELNativeKeyboard_setCompositionCallback(ignoreComposition);
+})->Apply(floodRows);
+BENCHMARK_CAPTURE(BM_Flood, hideKeyboard, [] {
+  ZELNativeKeyboard_hideKeyboard();
+})->Apply(floodRows);
+BENCHMARK_CAPTURE(BM_Flood, updateTextEdit, [] {
+  ZELNativeKeyboard_updateTextEdit("hello there", 11, 11);
+})->Apply(floodRows);
+BENCHMARK_CAPTURE(BM_Flood, showKeyboard, [] {
+  ZELNativeKeyboard_showKeyboard("hello", 5, 5, R"({"lineType":0})");
+})->Apply(floodRows);
+
+BENCHMARK_CAPTURE(BM_Flood, restoreKeyboard, [] {
+  ZELNativeKeyboard_restoreKeyboard();
+})->Apply(floodRows);
+BENCHMARK_CAPTURE(BM_Flood, enableUpdates, [] {
+  ZELNativeKeyboard_enableUpdates();
+})->Apply(floodRows);
+BENCHMARK_CAPTURE(BM_Flood, requestTextEditUpdate, [] {
+  ZELNativeKeyboard_requestTextEditUpdate();
+})->Apply(floodRows);
 
 }  // namespace
 

@@ -4,8 +4,10 @@
 set(_zel_examples ${PROJECT_SOURCE_DIR}/examples)
 set(_zel_compare ${PROJECT_SOURCE_DIR}/cmake/compare_output.cmake)
 
-foreach(_name login numeric_limit chat hex_colour hardware_keyboard dismissed pinyin_chat
-    limited_chat)
+# The example scenarios, each with its golden trace; the timeline's browser test draws them too.
+set(ZEL_EXAMPLE_SCENARIOS login numeric_limit chat hex_colour hardware_keyboard dismissed
+  pinyin_chat limited_chat)
+foreach(_name IN LISTS ZEL_EXAMPLE_SCENARIOS)
   add_test(NAME example.${_name} COMMAND zelkb play ${_zel_examples}/${_name}.jsonl
     --expect ${_zel_examples}/golden/${_name}.trace.jsonl)
 endforeach()

@@ -11,8 +11,7 @@ else()
 endif()
 
 set(_zel_timeline_examples)
-foreach(_name login numeric_limit chat hex_colour hardware_keyboard dismissed pinyin_chat
-    limited_chat)
+foreach(_name IN LISTS ZEL_EXAMPLE_SCENARIOS)  # from example_tests.cmake
   list(APPEND _zel_timeline_examples ${PROJECT_SOURCE_DIR}/examples/${_name}.jsonl)
 endforeach()
 add_test(NAME timeline.browser

@@ -147,17 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   require(status == 0 || status == 2, "status other than 0 or 2");
   std::istringstream messages(err.str());
-  std::string message;
-  while (std::getline(messages, message))
+  std::string message, error;  // error: the last message
+  while (std::getline(messages, message)) {
     require(namesItsPlace(message), "a message that names neither its line nor the session",
             message);
+    error = message;
+  }
+  // The error is the last message, and names its line.
   if (status == 2) {
-    // The error is the last message, and names its line.
-    const std::string& all = err.str();
-    const size_t last = all.rfind('\n', all.size() >= 2 ? all.size() - 2 : 0);
-    const std::string error = last == std::string::npos ? all : all.substr(last + 1);
     require(error.size() > 2 && error[2] >= '0' && error[2] <= '9',
-            "an error without its line number", all);
+            "an error without its line number", err.str());
   }
 
   std::istringstream lines(trace.str());

@@ -48,11 +48,6 @@ class AutofillTest : public BridgeTest {
     requestShow("{\"autofillType\":" + std::to_string(type) + "}");
     seconds(2);
   }
-  // What the user has filled in, in the view for that type (made for it here if no request made
-  // it yet).
-  static void fill(int64_t type, const std::u16string& text) {
-    internals().getViewForAutofill(type)->setText(text);
-  }
   static void useSystemVersion(const std::string& version) {
     DeviceSettings settings = HeadlessDevice::shared().settings();
     settings.systemVersion = version;

@@ -108,18 +108,21 @@ inline void compositionChanged(int32_t start, int32_t end) {
 }
 }  // namespace callbacks
 
-// Initialises (or re-initialises) the shared bridge with the recording callbacks.
-inline void initializeRecordingBridge() {
-  ZELNativeKeyboard::initialize({.onTextEditUpdate = callbacks::textEditUpdate,
-                                 .onKeyboardShow = callbacks::keyboardShow,
-                                 .onKeyboardHide = callbacks::keyboardHide,
-                                 .onKeyboardDone = callbacks::keyboardDone,
-                                 .onKeyboardNext = callbacks::keyboardNext,
-                                 .onKeyboardCancel = callbacks::keyboardCancel,
-                                 .onKeyboardDelete = callbacks::specialKeyPressed,
-                                 .onKeyboardHeightChanged = callbacks::keyboardHeightChanged,
-                                 .onHardwareKeyboardChanged = callbacks::hardwareKeyboardChanged});
+// The recording callbacks, the nine that initialisation takes.
+inline ZELEngineCallbacks recordingCallbacks() {
+  return {.onTextEditUpdate = callbacks::textEditUpdate,
+          .onKeyboardShow = callbacks::keyboardShow,
+          .onKeyboardHide = callbacks::keyboardHide,
+          .onKeyboardDone = callbacks::keyboardDone,
+          .onKeyboardNext = callbacks::keyboardNext,
+          .onKeyboardCancel = callbacks::keyboardCancel,
+          .onKeyboardDelete = callbacks::specialKeyPressed,
+          .onKeyboardHeightChanged = callbacks::keyboardHeightChanged,
+          .onHardwareKeyboardChanged = callbacks::hardwareKeyboardChanged};
 }
+
+// Initialises (or re-initialises) the shared bridge with the recording callbacks.
+inline void initializeRecordingBridge() { ZELNativeKeyboard::initialize(recordingCallbacks()); }
 
 // What both kinds of input have beyond their protocols, for a test that holds either.
 inline const std::u16string& textOf(const UITextInput& input) {
@@ -198,20 +201,30 @@ class BridgeTest : public ::testing::Test {
   }
   static ZELSingleLineView& singleLineView() { return *parkedViews<ZELSingleLineView>().at(0); }
   static ZELMultilineView& multilineView() { return *parkedViews<ZELMultilineView>().at(0); }
+  // The autofill views made so far, in the order they were made: the single-line views parked
+  // after the first.
+  static std::vector<std::shared_ptr<ZELSingleLineView>> autofillViews() {
+    std::vector<std::shared_ptr<ZELSingleLineView>> views = parkedViews<ZELSingleLineView>();
+    if (!views.empty()) views.erase(views.begin());
+    return views;
+  }
   // The view made for an autofill type, none before a request asked for one.
   static std::shared_ptr<ZELSingleLineView> autofillView(int64_t autofillType) {
-    for (auto& view : parkedViews<ZELSingleLineView>()) {
-      if (view->getAutofillType() == autofillType && view.get() != &singleLineView()) return view;
+    for (auto& view : autofillViews()) {
+      if (view->getAutofillType() == autofillType) return view;
     }
     return nullptr;
   }
   // The autofill types of the views made so far, in the order they were made.
   static std::vector<int64_t> autofillTypes() {
     std::vector<int64_t> types;
-    for (const auto& view : parkedViews<ZELSingleLineView>()) {
-      if (view.get() != &singleLineView()) types.push_back(view->getAutofillType());
-    }
+    for (const auto& view : autofillViews()) types.push_back(view->getAutofillType());
     return types;
+  }
+  // What the user has filled in, in the view for that type (made for it here if no request made
+  // it yet).
+  static void fill(int64_t type, const std::u16string& text) {
+    internals().getViewForAutofill(type)->setText(text);
   }
   static const SimulatedUser& keyboard() {
     static const SimulatedUser user;

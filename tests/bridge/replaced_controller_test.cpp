@@ -157,12 +157,7 @@ TEST_F(ReplacedControllerTest, AControllerReplacedFromInsideACallbackDoesNothing
   // Each case replaces the controller from inside a callback after which it would go on: to
   // drain a request queued meanwhile (and focus its view), report the height, say Done, or tell
   // the text of a commit.
-  const ZELEngineCallbacks recording{.onTextEditUpdate = callbacks::textEditUpdate,
-                                     .onKeyboardShow = callbacks::keyboardShow,
-                                     .onKeyboardHide = callbacks::keyboardHide,
-                                     .onKeyboardDone = callbacks::keyboardDone,
-                                     .onKeyboardCancel = callbacks::keyboardCancel,
-                                     .onKeyboardHeightChanged = callbacks::keyboardHeightChanged};
+  const ZELEngineCallbacks recording = recordingCallbacks();
   struct Case {
     const char* name;
     ZELEngineCallbacks callbacks;
@@ -250,8 +245,8 @@ TEST_F(ReplacedControllerTest, AControllerReplacedFromInsideACallbackDoesNothing
 TEST_F(ReplacedControllerTest, ACredentialSaveAlreadyUnderWayStillStores) {
   // What the user asked to keep was copied when the save was asked for; storing it calls nothing
   // of the engine's.
-  internals().getViewForAutofill(1)->setText(u"anne");
-  internals().getViewForAutofill(2)->setText(u"secret");
+  fill(1, u"anne");
+  fill(2, u"secret");
   bridge().saveCredentials(u"example.com");
   replace();
   seconds(1);

@@ -192,8 +192,8 @@ TEST_F(RequestFloodTest, AFloodOfOneKindOfRequestGivesUpNoneOfAnother) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    internals().getViewForAutofill(1)->setText(u"anne");
-    internals().getViewForAutofill(2)->setText(u"secret");
+    fill(1, u"anne");
+    fill(2, u"secret");
     std::thread([&c] {
       for (int i = 0; i < kPostsPerThread; ++i) c.flood();
       c.other();
@@ -238,8 +238,8 @@ TEST_F(RequestFloodTest, ARunOfRestoresOrLentFocusesCarriesOutTheFirstAndTheNewe
 }
 
 TEST_F(RequestFloodTest, AFloodOfSavesStoresEachDomainOnceUpToABound) {
-  internals().getViewForAutofill(1)->setText(u"anne");
-  internals().getViewForAutofill(2)->setText(u"secret");
+  fill(1, u"anne");
+  fill(2, u"secret");
   // Ten domains, asked again and again: each is saved once, with what the views hold.
   flood([](int t, int i) {
     ZELNativeKeyboard_saveCredentials(("d" + std::to_string((t + i) % 10) + ".example").c_str());

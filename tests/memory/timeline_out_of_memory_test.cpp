@@ -49,6 +49,15 @@ std::string secureLine(std::string line) {
   return line.replace(from, to - from, bullets);
 }
 
+// The trace's line of keystroke i (ten a second from 1 s on) that leaves `text`, the caret at
+// its end.
+std::string keystrokeLine(size_t i, const std::string& text) {
+  return "{\"at\":" + std::to_string(1 + i / 10) + "." + std::to_string(i % 10) +
+         R"(00,"callback":"onTextEditUpdate","text":")" + text +
+         "\",\"selectionStart\":" + std::to_string(text.size()) +
+         ",\"selectionEnd\":" + std::to_string(text.size()) + "}";
+}
+
 // A text typed into a field, one keystroke a line, as the trace prints it; a state, a
 // composition, the keyboard's traits and a password input's text now and then.
 std::vector<std::string> sessionLines(size_t keystrokes) {
@@ -63,9 +72,7 @@ std::vector<std::string> sessionLines(size_t keystrokes) {
     if (i % 7 == 0) {
       lines.push_back("{\"at\":" + at + R"(,"callback":"onCompositionChanged","start":0,"end":1})");
     }
-    lines.push_back("{\"at\":" + at + R"(,"callback":"onTextEditUpdate","text":")" + text +
-                    "\",\"selectionStart\":" + std::to_string(text.size()) +
-                    ",\"selectionEnd\":" + std::to_string(text.size()) + "}");
+    lines.push_back(keystrokeLine(i, text));
   }
   for (size_t i = 0; i < lines.size(); i += 50) lines[i] = secureLine(lines[i]);
   return lines;
@@ -142,11 +149,7 @@ TEST(TimelineMemory, WhatItHoldsFollowsThePageNotTheSession) {
   size_t traced = 0;
   for (int i = 0; i < 10'000; ++i) {
     text += static_cast<char>('a' + i % 26);
-    const std::string line = "{\"at\":" + std::to_string(1 + i / 10) + "." +
-                             std::to_string(i % 10) +
-                             R"(00,"callback":"onTextEditUpdate","text":")" + text +
-                             "\",\"selectionStart\":" + std::to_string(text.size()) +
-                             ",\"selectionEnd\":" + std::to_string(text.size()) + "}";
+    const std::string line = keystrokeLine(static_cast<size_t>(i), text);
     traced += line.size() + 1;
     t.traceLine(line);
   }
